@@ -1,0 +1,58 @@
+// The seam between the emulated PC and the host: a backend shows finished frames, collects
+// input while the program waits, and gives the host back at the end.
+//
+// Program code never calls a backend. The platform (machine.cpp) calls it at the program's wait
+// points: retrace, delay, kbhit, getch, bioskey.
+#pragma once
+
+#include <cstdint>
+
+#include "clock.h"
+
+namespace pc {
+
+// A snapshot of what the card shows. Pointers refer to live memory and are valid only for the
+// duration of the call that receives the frame; a backend copies what it keeps.
+struct Frame {
+  int64_t number = 0;  // frames since the program started
+  int mode = 3;        // 3, 64 (80x50) or 0x13
+  int rows = 25;       // text rows of the mode (the first rows * 160 bytes of `text` are shown)
+  const unsigned char* text = nullptr;    // text memory
+  const unsigned char* pixels = nullptr;  // mode-13h memory, 320 x 200
+  const unsigned char (*dac)[3] = nullptr;      // 256 entries, 6-bit red, green, blue
+  const unsigned char* attr_palette = nullptr;  // text colour n -> DAC entry attr_palette[n]
+  int cursor_col = 0;  // from 0
+  int cursor_row = 0;  // from 0
+  bool cursor_visible = true;
+  bool blink_visible = true;         // character blink phase
+  bool cursor_blink_visible = true;  // cursor blink phase
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* name() const = 0;
+
+  // True when the program must run on the virtual clock (headless).
+  virtual bool wants_virtual_clock() const = 0;
+
+  // Shows a frame. Called at most once per emulated frame, when the program waits.
+  virtual void present(const Frame& frame) = 0;
+
+  // Waits until input arrives or the clock reaches `deadline`, whichever comes first, and puts
+  // the key words typed meanwhile into the BIOS buffer (keyboard_push). A real backend sleeps
+  // (poll); the headless one advances the virtual clock.
+  virtual void wait(Clock& clock, nanos deadline) = 0;
+
+  // The program asks for a key (kbhit, getch, bioskey) and the BIOS buffer is empty. A backend
+  // may deliver a key now; the headless backend feeds its script here.
+  virtual void key_wanted(Clock& clock) { (void)clock; }
+
+  // Gives the host back: terminal modes, screen, window. `final` is the last frame shown. With
+  // `keep_screen` the text of the final screen is left visible on the host after the end
+  // (the loader's closing lines); otherwise the host shows what it showed before.
+  // Called exactly once, also on the way out of an error.
+  virtual void restore(const Frame& final, bool keep_screen) = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,147 @@
+// The programs' command line: which backend runs the PC, and the headless script and dumps.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "headless/headless_backend.h"
+#include "machine.h"
+#include "terminal/terminal_backend.h"
+#include "window/window_backend.h"
+
+#ifndef PROJECT_VERSION
+#define PROJECT_VERSION "0.1.0"
+#endif
+
+namespace pc {
+
+namespace {
+
+void usage(const ProgramInfo& info, FILE* out) {
+  std::fprintf(out,
+               "Usage: %s [--terminal | --window [--square] | --headless [options]]\n"
+               "%s\n"
+               "\n"
+               "With no options the program runs in this terminal, or in a window when there is\n"
+               "no terminal but a display.\n"
+               "\n"
+               "  --terminal        run in the terminal (standard input and output)\n"
+               "  --window          run in a pixel-exact VGA window (SDL2)\n"
+               "  --square          with --window: square dots instead of the 4:3 monitor shape\n"
+               "  --headless        run without a display, on a virtual clock, for scripts and tests\n"
+               "  --keys SCRIPT     with --headless: keys to type, comma-separated: key names\n"
+               "                    (F1..F12, Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins,\n"
+               "                    Del, Enter, Esc, Backspace, Tab, Space, Comma, a letter, digit\n"
+               "                    or sign; prefixes Shift+, Ctrl+, Alt+), key words in hex\n"
+               "                    (0x3B00), and wait:N (N frames of 1/70 s pass first)\n"
+               "  --dump LIST       with --headless: print screen, text, dac and/or state\n"
+               "                    (comma-separated) when the program ends, or when it asks for a\n"
+               "                    key after the script is used up (then the exit status is 124)\n"
+               "  --dump-vga FILE   with --headless: also write the 320x200 picture as a PPM file\n"
+               "  --help            show this help\n"
+               "  --version         show the version\n"
+               "\n"
+               "In terminals that keep F1 or F10 for themselves, Alt+1 .. Alt+8 (or Esc then a digit)\n"
+               "give F1 .. F8.\n",
+               info.name, info.summary);
+}
+
+[[noreturn]] void bad_usage(const ProgramInfo& info, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, message.c_str(), info.name);
+  std::exit(2);
+}
+
+}  // namespace
+
+void start(int argc, char** argv, const ProgramInfo& info) {
+  enum { AUTO, TERMINAL, WINDOW, HEADLESS } choice = AUTO;
+  std::string keys, dumps, ppm;
+  bool have_keys = false, have_dumps = false, have_ppm = false;
+  WindowOptions window_options;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* option) -> std::string {
+      if (i + 1 >= argc) bad_usage(info, std::string("option ") + option + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      usage(info, stdout);
+      std::exit(0);
+    } else if (a == "--version") {
+      std::printf("%s %s\n", info.name, PROJECT_VERSION);
+      std::exit(0);
+    } else if (a == "--terminal") {
+      choice = TERMINAL;
+    } else if (a == "--window") {
+      choice = WINDOW;
+    } else if (a == "--square") {
+      window_options.square_dots = true;
+    } else if (a == "--headless") {
+      choice = HEADLESS;
+    } else if (a == "--keys") {
+      keys = value("--keys");
+      have_keys = true;
+    } else if (a == "--dump") {
+      dumps = value("--dump");
+      have_dumps = true;
+    } else if (a == "--dump-vga") {
+      ppm = value("--dump-vga");
+      have_ppm = true;
+    } else {
+      bad_usage(info, "unknown argument '" + a + "'");
+    }
+  }
+  if ((have_keys || have_dumps || have_ppm) && choice != HEADLESS)
+    bad_usage(info, "--keys, --dump and --dump-vga need --headless");
+
+  if (choice == HEADLESS) {
+    std::vector<KeyScriptItem> script;
+    std::string error;
+    if (!parse_key_script(keys, script, error)) bad_usage(info, error);
+    unsigned kinds = 0;
+    if (have_dumps && !parse_dump_list(dumps, kinds, error)) bad_usage(info, error);
+    if (have_ppm && ppm.empty()) bad_usage(info, "--dump-vga needs a file name");
+    auto backend = std::make_unique<HeadlessBackend>(std::move(script));
+    backend->set_dumps(kinds, ppm);
+    start_with(std::move(backend));
+    return;
+  }
+
+  bool tty = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (choice == AUTO) {
+    if (tty)
+      choice = TERMINAL;
+    else if (display_available())
+      choice = WINDOW;
+    else {
+      std::fprintf(stderr,
+                   "%s: standard input and output are not a terminal and there is no display "
+                   "to open a window on.\nRun it in a terminal, or use --headless (see --help).\n",
+                   info.name);
+      std::exit(2);
+    }
+  }
+
+  std::string error;
+  std::unique_ptr<Backend> backend;
+  if (choice == TERMINAL) {
+    if (!tty) {
+      std::fprintf(stderr, "%s: --terminal needs standard input and output to be a terminal.\n",
+                   info.name);
+      std::exit(2);
+    }
+    backend = make_terminal_backend(error);
+  } else {
+    backend = make_window_backend(window_options, error);
+  }
+  if (!backend) {
+    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    std::exit(2);
+  }
+  start_with(std::move(backend));
+}
+
+}  // namespace pc

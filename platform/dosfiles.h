@@ -1,0 +1,39 @@
+// The DOS view of the current directory: findfirst/findnext with 8.3 names, and opening files
+// by those names.
+//
+// Every entry of the current directory has one DOS name: its own name in upper case when that
+// is a valid 8.3 name not taken by an earlier entry (in byte order of the real names), otherwise
+// a unique alias of the NAME~1.EXT kind built from safe characters only. Masks have the DOS
+// wildcard meaning (`*` fills the rest of the name or extension part, `?` matches one
+// character, case does not matter). Attribute 0 lists ordinary files only: no directories,
+// dot-files, sockets, devices or FIFOs; a symbolic link to an ordinary file counts as one.
+// Nothing here writes to the file system.
+#pragma once
+
+#include <cstdio>
+
+constexpr int FA_NORMAL = 0x00;
+
+struct ffblk {
+  char ff_reserved[21];  // search state: which search and where in it
+  char ff_attrib;
+  unsigned short ff_ftime;
+  unsigned short ff_fdate;
+  long ff_fsize;
+  char ff_name[13];  // 8.3 name, upper case, NUL-terminated
+};
+
+// Return 0 while a file is found (its name in block->ff_name), -1 when there is none (more).
+int findfirst(const char* mask, ffblk* block, int attrib);
+int findnext(ffblk* block);
+
+// Opens the file of the current directory whose DOS name is `name` (any case) for reading.
+// Only read modes ("r", "rb") are accepted. Anything that is not an ordinary file of the
+// current directory fails as a missing file does (NULL, errno ENOENT). Never blocks on FIFOs.
+FILE* dos_fopen(const char* name, const char* mode);
+
+namespace pc {
+// The DOS name the directory search gives for `real_name` in the current directory, or an
+// empty string when there is none. For tests and diagnostics.
+bool dos_name_of(const char* real_name, char out[13]);
+}  // namespace pc

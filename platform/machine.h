@@ -1,0 +1,64 @@
+// The emulated PC as a whole: start-up from the command line, the chosen backend and clock,
+// the wait points at which frames are presented, and the end of the program.
+#pragma once
+
+#include <memory>
+
+#include "backend.h"
+#include "clock.h"
+
+namespace pc {
+
+struct ProgramInfo {
+  const char* name;     // "viewer", "loader"
+  const char* summary;  // one line for --help
+};
+
+// Parses the command line and starts the PC with the chosen backend:
+//   --headless [--keys SCRIPT] [--dump LIST] [--dump-vga FILE.ppm]   scripted, no display
+//   --terminal        the terminal backend (the default when stdin and stdout are a terminal)
+//   --window [--square]  the SDL window (the default when there is no terminal but a display)
+//   --help, --version
+// A bad command line prints a message to stderr and ends with status 2; --help and --version
+// print to stdout and end with status 0. With no arguments the program runs as it always did.
+void start(int argc, char** argv, const ProgramInfo& info);
+
+// Starts the PC with a given backend (tests). The clock is virtual when the backend asks for it.
+void start_with(std::unique_ptr<Backend> backend);
+// Ends the PC without ending the process (tests): restores the backend and resets the card,
+// the key buffer and the clock.
+void stop();
+bool started();
+
+Backend& backend();
+Clock& clock();
+nanos now();
+int64_t frame_number();
+
+// --- Wait points (used by the console library and the ports) ------------------------------
+// Waits until `deadline`, presenting each frame that falls due and collecting input.
+void wait_until(nanos deadline);
+// The program asks whether a key is waiting (kbhit, bioskey(1)). The backend may deliver one.
+// A program that asks again without having waited for anything else in between is polling:
+// then this sleeps until input arrives or the next frame starts, so a poll loop costs no CPU
+// and moves the virtual clock on. Returns whether a key is in the BIOS buffer.
+bool poll_for_key();
+// The program waits for a key (getch, bioskey(0)): returns once one is in the BIOS buffer.
+void wait_for_key();
+// Presents a frame if one has fallen due since the last one.
+void present_if_due();
+// The frame as the card shows it now.
+Frame current_frame();
+
+// --- End of the program ---------------------------------------------------------------------
+// Leave the final text screen on the host after the end (the loader's closing lines).
+void keep_screen_on_exit(bool keep);
+// Replaces what happens after the host is given back (default: std::exit). Tests install a
+// handler that throws, so that a program's end can be observed in-process.
+using ExitHandler = void (*)(int status);
+void set_exit_handler(ExitHandler handler);
+
+}  // namespace pc
+
+// exit(status) of the DOS program: gives the host back through the backend, then ends.
+[[noreturn]] void pc_exit(int status);

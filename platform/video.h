@@ -1,0 +1,68 @@
+// The emulated VGA: text memory, mode-13h memory, video modes, DAC, CRTC and status port.
+//
+// Program code reaches the hardware exactly as a DOS program would: it writes cells into
+// `text_memory` (the B800h segment), pixels into `vga_memory` (A000h), talks to the ports through
+// outportb/inportb and sets modes through the BIOS calls below.
+#pragma once
+
+#include <cstdint>
+
+// Text memory, B800h:0000. Cell (x, y), counted from 1, is at (y - 1) * 160 + (x - 1) * 2:
+// the character byte, then the attribute byte. 32 KiB as on the card.
+constexpr int TEXT_MEMORY_SIZE = 0x8000;
+extern unsigned char text_memory[TEXT_MEMORY_SIZE];
+
+// Mode-13h memory, A000h:0000: one palette index per pixel, 320 x 200.
+constexpr int VGA_WIDTH = 320;
+constexpr int VGA_HEIGHT = 200;
+extern unsigned char vga_memory[VGA_WIDTH * VGA_HEIGHT];
+
+// Video modes as the BIOS numbers them, plus 64 for the 80x50 text mode (C4350 of the DOS
+// compiler's console library: mode 3 with the 8x8 font loaded).
+constexpr int MODE_TEXT80 = 3;
+constexpr int MODE_TEXT80X50 = 64;
+constexpr int MODE_VGA13 = 0x13;
+
+int video_mode();
+bool video_is_text();
+int text_rows();  // 25 or 50 in the text modes
+
+// Interrupt 10h, function 00h: set the mode. Clears the mode's memory, loads the mode's default
+// DAC, programs the normal cursor shape (which makes the cursor visible again) and homes it.
+// Accepts 3, 64 (80x50) and 0x13; other values are ignored.
+void bios_set_mode(int mode);
+
+// Interrupt 10h, function 01h: cursor shape. Bit 5 of `start` hides the cursor.
+void bios_set_cursor_shape(int start, int end);
+
+// Interrupt 10h, function 02h: cursor position, counted from 0.
+void bios_set_cursor_pos(int col, int row);
+int cursor_col();  // from 0
+int cursor_row();  // from 0
+bool cursor_visible();
+
+// I/O ports. Handled: 0x3C7 (DAC read index), 0x3C8 (DAC write index), 0x3C9 (DAC data),
+// 0x3D4/0x3D5 (CRTC index/data; register 0x0A bit 5 = cursor off, 0x0E/0x0F cursor location),
+// 0x3DA (input status 1; bit 3 = vertical retrace, bit 0 = display disabled). Other ports read
+// 0xFF and ignore writes.
+void outportb(unsigned port, unsigned char value);
+unsigned char inportb(unsigned port);
+
+// The DAC: 256 entries of red, green, blue, 6 bits each.
+extern unsigned char dac[256][3];
+
+// Attribute controller: text colour n (0-15) is drawn with DAC entry attr_palette[n].
+extern const unsigned char attr_palette[16];
+
+// Default DAC tables: the EGA 64-colour layout of the text modes (entries 64-255 black) and the
+// BIOS default 256-colour table of mode 13h.
+const unsigned char (&text_default_dac())[256][3];
+const unsigned char (&vga13_default_dac())[256][3];
+
+// Blink phase of the attribute controller: true while blinking characters are shown.
+// Character blink toggles every 16 frames, the cursor every 8.
+bool blink_visible();
+bool cursor_blink_visible();
+
+// Puts the whole card back to its power-on state (mode 3, blank screen, default DAC).
+void video_reset();

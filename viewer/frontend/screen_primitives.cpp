@@ -1,0 +1,64 @@
+// Direct text-screen writes, the retrace wait, cursor hiding and the options panel's pages.
+#include "screen_primitives.h"
+
+#include "platform/conio.h"
+#include "platform/video.h"
+
+int16_t Window = 0;
+unsigned char Windowcap[160];
+unsigned char infocap[160];
+unsigned char Windowcap1[160];
+unsigned char infocap1[160];
+
+namespace {
+// Cell (x, y) of text memory, or -1 when it lies outside the 32 KiB.
+long cell_offset(int x, int y) {
+  long offset = (static_cast<long>(y) - 1) * 160 + (static_cast<long>(x) - 1) * 2;
+  return offset >= 0 && offset + 1 < TEXT_MEMORY_SIZE ? offset : -1;
+}
+}  // namespace
+
+void putmsg(int16_t x, int16_t y, const char* message, int16_t color) {
+  long offset = cell_offset(x, y);
+  if (offset < 0) return;
+  // Cells follow each other linearly: text past column 80 would go on in the next row.
+  for (const char* p = message; *p && offset + 1 < TEXT_MEMORY_SIZE; ++p, offset += 2) {
+    text_memory[offset] = static_cast<unsigned char>(*p);
+    text_memory[offset + 1] = static_cast<unsigned char>(color);
+  }
+}
+
+void putmsg2(int16_t x, int16_t y, unsigned char ch, int16_t color) {
+  long offset = cell_offset(x, y);
+  if (offset < 0) return;
+  text_memory[offset] = ch;
+  text_memory[offset + 1] = static_cast<unsigned char>(color);
+}
+
+void retrace() {
+  // Input status register 1, bit 3: vertical retrace active.
+  while (inportb(0x3DA) & 0x08) {
+  }
+  while (!(inportb(0x3DA) & 0x08)) {
+  }
+}
+
+void setcursor() {
+  // CRTC register 0x0A, cursor start: bit 5 switches the cursor off.
+  outportb(0x3D4, 0x0A);
+  outportb(0x3D5, 0x20);
+}
+
+void scrollWindow(int16_t window) {
+  if (window != 0) {
+    gettext(1, 2, 80, 2, Windowcap);
+    gettext(1, 4, 80, 4, infocap);
+    puttext(1, 2, 80, 2, Windowcap1);
+    puttext(1, 4, 80, 4, infocap1);
+  } else {
+    gettext(1, 2, 80, 2, Windowcap1);
+    gettext(1, 4, 80, 4, infocap1);
+    puttext(1, 2, 80, 2, Windowcap);
+    puttext(1, 4, 80, 4, infocap);
+  }
+}
