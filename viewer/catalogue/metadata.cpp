@@ -1,0 +1,128 @@
+// The metadata line of one art file, from its SAUCE record or its SAUCE comment block.
+//
+// SAUCE record, 128 bytes, normally the last bytes of the file:
+//   0 "SAUCE" 5 "00" 7 Title[35] 42 Author[20] 62 Group[20] 82 Date[8] "CCYYMMDD" ...
+// Comment block, directly before the record: "COMNT" and lines of 64 bytes.
+#include "metadata.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue.h"
+#include "platform/dosfiles.h"
+#include "viewer/frontend/options_panel.h"
+
+unsigned char crap[40];
+const unsigned char crap5[40] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                 ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                 ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+long datpos = 0;
+
+namespace {
+
+void append(unsigned char* list, const unsigned char* line) {
+  if (list == nullptr || datpos < 0 || datpos > size1 - LINE_WIDTH) return;
+  std::memcpy(list + datpos, line, LINE_WIDTH);
+  datpos += LINE_WIDTH;
+}
+
+// The append operation of a metadata kind, or nullptr for none.
+using AppendFn = void (*)(const unsigned char*);
+AppendFn append_for(int kind) {
+  switch (kind) {
+    case 1: return addlist;
+    case 2: return addlist2;
+    case 3: return addlist3;
+    default: return nullptr;
+  }
+}
+
+// Search windows: the record may end the file or be followed by one byte (an end mark); the
+// comment block may hold up to 10 lines before a record that ends the file.
+constexpr long SAUCE_WINDOW = 129;
+constexpr long COMMENT_WINDOW = 796;
+
+// The bytes of the window as far as they could be read; everything past them reads as 0xFF,
+// which is what a byte read at the end of a stream gives when stored as a character.
+struct Window {
+  unsigned char bytes[COMMENT_WINDOW];
+  long length = 0;
+  unsigned char at(long i) const { return i >= 0 && i < length ? bytes[i] : 0xFF; }
+};
+
+// Reads the last `size` bytes of the file, a byte at a time through the stream's buffer.
+// False when the file is shorter than the window or cannot be positioned.
+bool read_window(FILE* f, long size, Window& w) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return false;
+  long length = std::ftell(f);
+  if (length < size || std::fseek(f, length - size, SEEK_SET) != 0) return false;
+  w.length = 0;
+  int c;
+  // A read error ends the window as the end of the file does.
+  while (w.length < size && (c = std::getc(f)) != EOF) w.bytes[w.length++] = static_cast<unsigned char>(c);
+  return true;
+}
+
+// Offset of the first place in the window where `marker` starts, or -1.
+long find_marker(const Window& w, const char* marker) {
+  long n = static_cast<long>(std::strlen(marker));
+  for (long i = 0; i + n <= w.length; ++i)
+    if (std::memcmp(w.bytes + i, marker, n) == 0) return i;
+  return -1;
+}
+
+void copy(const Window& w, long from, int count, int to) {
+  for (int i = 0; i < count; ++i) crap[to + i] = w.at(from + i);
+}
+
+// Builds the line of `kind` in crap from the bytes that follow the marker at `pos`.
+void build_line(int kind, const Window& w, long pos) {
+  if (kind == 2) {
+    copy(w, pos + 5, 34, 0);  // first comment line
+    return;
+  }
+  long fields = pos + 7;  // Title starts right after "SAUCE00"
+  if (kind == 1) {
+    copy(w, fields, 19, 0);        // Title, first 19 bytes
+    std::memcpy(crap + 19, " by ", 4);
+    copy(w, fields + 35, 11, 23);  // Author, first 11 bytes
+    return;
+  }
+  // Group and the Date CCYYMMDD shown as MM-DD-CCYY.
+  copy(w, fields + 55, 19, 0);
+  crap[19] = ' ';
+  copy(w, fields + 75 + 4, 2, 20);  // month
+  crap[22] = '-';
+  copy(w, fields + 75 + 6, 2, 23);  // day
+  crap[25] = '-';
+  copy(w, fields + 75, 4, 26);      // year
+  std::memset(crap + 30, ' ', 4);
+}
+
+}  // namespace
+
+void addlist(const unsigned char* line) { append(datalist, line); }
+void addlist2(const unsigned char* line) { append(comntlist, line); }
+void addlist3(const unsigned char* line) { append(datelist, line); }
+
+void testfile(const char* filetest) {
+  const int kind = testoption;
+  AppendFn add = append_for(kind);
+  if (add == nullptr) return;
+  FILE* f = dos_fopen(filetest, "rb");
+  if (f == nullptr) {
+    add(crap5);
+    return;
+  }
+  Window w;
+  const char* marker = kind == 2 ? "COMNT" : "SAUCE00";
+  long pos = -1;
+  if (read_window(f, kind == 2 ? COMMENT_WINDOW : SAUCE_WINDOW, w)) pos = find_marker(w, marker);
+  std::fclose(f);
+  if (pos < 0) {
+    add(crap5);
+    return;
+  }
+  build_line(kind, w, pos);
+  add(crap);
+}
