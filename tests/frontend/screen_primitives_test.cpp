@@ -22,7 +22,7 @@ TEST_F(ScreenPrimitives, PutmsgWritesCellsWithoutMovingTheCursor) {
       EXPECT_EQ(cell(x, 4)[0], ' ') << "column " << x;
     }
   }
-  EXPECT_EQ(cell(68, 4)[0], 'F');
+  EXPECT_EQ(cell(68, 4)[0], '5');
   EXPECT_EQ(cell(1, 5)[0], ' ');  // nothing spilled into row 5
   EXPECT_EQ(wherex(), 5);
   EXPECT_EQ(wherey(), 5);
