@@ -7,24 +7,14 @@ int16_t scrolloption = 0;
 int16_t mode = 1;
 uint16_t LINES_FROM_TOP_OF_SCREEN = 24;
 
-namespace {
-// Both values live on page 0 of the options panel: bring it on screen before writing.
-void show_page0() {
-  if (Window != 0) {
-    Window = 0;
-    scrollWindow(0);
-  }
-}
-}  // namespace
-
 void scrollck() {
-  show_page0();
+  show_options_page(0);  // both values live on page 0
   scrolloption = scrolloption == 0 ? 1 : 0;
   putmsg(14, 4, scrolloption ? "ON " : "OFF", 15);
 }
 
 void modechg() {
-  show_page0();
+  show_options_page(0);  // both values live on page 0
   if (mode >= 4)
     mode = 1;
   else

@@ -9,3 +9,16 @@ extern int16_t smoothoption;  // 1: the replay waits for the retrace before each
 extern int testoption;        // metadata kind: 0 none, 1 title/author, 2 comment, 3 group/date
 extern int option1;           // 1: the metadata column follows the list when it scrolls
 extern char mask[10];         // file mask of the catalogue search
+
+// The mask editor takes at most this many characters; a further one ends the edit unstored.
+// `mask` keeps its terminating zero whatever is typed.
+constexpr int MASK_EDIT_CAPACITY = 9;
+
+void speedchg();   // F3: replay speed
+void maskchg();    // F5: file mask, then the catalogue rebuilt for all three metadata kinds
+void getit();      // the mask editor on row 4, column 69
+void smoothchg();  // F6: smooth scrolling of the replay
+void testchg();    // F7: metadata column on or off
+void testchg2();   // F8: extended metadata (comment, group and date) on or off
+void shiftrt();    // Right: next metadata kind
+void shiftlt();    // Left: previous metadata kind

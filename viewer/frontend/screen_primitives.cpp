@@ -62,3 +62,9 @@ void scrollWindow(int16_t window) {
     puttext(1, 4, 80, 4, infocap);
   }
 }
+
+void show_options_page(int16_t page) {
+  if ((Window != 0) == (page != 0)) return;
+  Window = page != 0 ? 1 : 0;
+  scrollWindow(Window);
+}

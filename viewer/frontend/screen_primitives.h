@@ -24,3 +24,6 @@ void retrace();
 void setcursor();
 // Shows page 1 of the options panel when `window` is not 0, page 0 when it is.
 void scrollWindow(int16_t window);
+// The page rule of the option handlers: brings `page` (0 or 1) of the options panel on screen,
+// setting Window and calling scrollWindow only when the page really changes.
+void show_options_page(int16_t page);

@@ -1,0 +1,12 @@
+// The viewer: browses the ANSI art of the current directory.
+#include "menu.h"
+#include "platform/machine.h"
+#include "viewer/catalogue/catalogue.h"
+
+int main(int argc, char** argv) {
+  // The catalogue lists are allocated before the program proper starts.
+  if (alloc_lists() != 0) return 2;
+  pc::start(argc, argv, {"viewer", "Browses the ANSI art of the current directory."});
+  startup();
+  for (;;) menu();
+}
