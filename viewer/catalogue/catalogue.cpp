@@ -39,7 +39,7 @@ const unsigned char* name_record(long k) {
 
 const unsigned char* metadata_entry(const unsigned char* list, long k) {
   if (list == nullptr || k < 0 || k >= MAX_ENTRIES) return nullptr;
-  return list + k * LINE_WIDTH;
+  return list + k * METADATA_WIDTH;
 }
 
 namespace {
@@ -54,7 +54,7 @@ bool collect(const char* search_mask, long& names) {
     // Room for this file: its name record, and while metadata is read its entry with the
     // closing blank entries still fitting behind it.
     if (names >= MAX_NAMES) return false;
-    if (testoption != 0 && datpos > (MAX_DESCRIBED - 1) * LINE_WIDTH) return false;
+    if (testoption != 0 && datpos > (MAX_DESCRIBED - 1) * METADATA_WIDTH) return false;
     size_t length = strnlen(block.ff_name, 12);
     unsigned char* record = filelist + names * NAME_RECORD;
     std::memcpy(record, block.ff_name, length);

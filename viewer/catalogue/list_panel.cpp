@@ -16,6 +16,8 @@ unsigned char buffer[26];
 
 namespace {
 
+constexpr int PANEL_TOP = 6;
+constexpr int PANEL_BOTTOM = 11;
 constexpr int NAME_COLUMN = 3;
 constexpr int DATA_COLUMN = 43;
 constexpr int BAR_CELLS = 13;
@@ -62,10 +64,10 @@ void setdatalist(int first) {
     if (list == nullptr) {
       // Metadata off: only the colour is set, the characters stay.
       unsigned char* p = cell(DATA_COLUMN, row);
-      for (int i = 0; i < LINE_WIDTH; ++i) p[2 * i + 1] = LIST_ATTR;
+      for (int i = 0; i < METADATA_WIDTH; ++i) p[2 * i + 1] = LIST_ATTR;
     } else {
       draw_cells(DATA_COLUMN, row,
-                 metadata_entry(list, static_cast<long>(first) + row - PANEL_TOP), LINE_WIDTH);
+                 metadata_entry(list, static_cast<long>(first) + row - PANEL_TOP), METADATA_WIDTH);
     }
   }
 }

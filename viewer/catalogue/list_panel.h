@@ -5,9 +5,6 @@
 // is the zero byte, and the navigation reads that back from text memory.
 #pragma once
 
-constexpr int PANEL_TOP = 6;
-constexpr int PANEL_BOTTOM = 11;
-
 extern int filenum;             // catalogue index of the entry in the top row
 extern int barpos;              // screen row of the bar, 6 to 11
 extern unsigned char buffer[26];  // the 13 cells under the bar (character, attribute)

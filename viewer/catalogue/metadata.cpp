@@ -21,9 +21,9 @@ long datpos = 0;
 namespace {
 
 void append(unsigned char* list, const unsigned char* line) {
-  if (list == nullptr || datpos < 0 || datpos > size1 - LINE_WIDTH) return;
-  std::memcpy(list + datpos, line, LINE_WIDTH);
-  datpos += LINE_WIDTH;
+  if (list == nullptr || datpos < 0 || datpos > size1 - METADATA_WIDTH) return;
+  std::memcpy(list + datpos, line, METADATA_WIDTH);
+  datpos += METADATA_WIDTH;
 }
 
 // The append operation of a metadata kind, or nullptr for none.

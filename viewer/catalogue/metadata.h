@@ -3,7 +3,7 @@
 #pragma once
 
 // Every line is 34 characters; the line buffers have room for 40 bytes, the last 6 always zero.
-constexpr int LINE_WIDTH = 34;
+constexpr int METADATA_WIDTH = 34;
 
 extern unsigned char crap[40];         // the line being built
 extern const unsigned char crap5[40];  // the blank line: 34 blanks, then zero bytes
