@@ -1,0 +1,93 @@
+// The VGA's pixel output: character generator, attribute controller and DAC.
+#include "renderer.h"
+
+#include "fonts.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int CELL_WIDTH = 9;
+constexpr int TEXT_WIDTH = 80 * CELL_WIDTH;
+constexpr int SCREEN_HEIGHT = 400;
+
+// The line-graphics characters continue into the ninth dot column; all others leave it in the
+// background colour.
+bool extends_to_ninth_column(unsigned char ch) { return ch >= 0xC0 && ch <= 0xDF; }
+
+void render_text(const Frame& frame, Image& out) {
+  const int rows = frame.rows == 50 ? 50 : 25;
+  const int cell_height = SCREEN_HEIGHT / rows;
+  const unsigned char* font = rows == 50 ? &font_8x8[0][0] : &font_8x16[0][0];
+  uint32_t colour[16];
+  for (int i = 0; i < 16; ++i) colour[i] = dac_colour(frame.dac[frame.attr_palette[i]]);
+
+  out.width = TEXT_WIDTH;
+  out.height = SCREEN_HEIGHT;
+  out.pixels.resize(static_cast<size_t>(TEXT_WIDTH) * SCREEN_HEIGHT);
+
+  const bool cursor_on = frame.cursor_visible && frame.cursor_blink_visible &&
+                         frame.cursor_col >= 0 && frame.cursor_col < 80 &&
+                         frame.cursor_row >= 0 && frame.cursor_row < rows;
+  const int cursor_first = cell_height - 3;  // 13-14 of 16, 6-7 of 8: the BIOS normal cursor
+  const int cursor_last = cell_height - 2;
+
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < 80; ++col) {
+      const unsigned char ch = frame.text[row * 160 + col * 2];
+      const unsigned char attr = frame.text[row * 160 + col * 2 + 1];
+      const uint32_t bg = colour[(attr >> 4) & 7];
+      const uint32_t fg = ((attr & 0x80) && !frame.blink_visible) ? bg : colour[attr & 15];
+      const unsigned char* glyph = font + ch * cell_height;
+      const bool ninth = extends_to_ninth_column(ch);
+      const bool cursor_here = cursor_on && row == frame.cursor_row && col == frame.cursor_col;
+      uint32_t* dot = &out.pixels[static_cast<size_t>(row) * cell_height * TEXT_WIDTH + col * CELL_WIDTH];
+      for (int line = 0; line < cell_height; ++line, dot += TEXT_WIDTH) {
+        if (cursor_here && line >= cursor_first && line <= cursor_last) {
+          const uint32_t c = colour[attr & 15];
+          for (int x = 0; x < CELL_WIDTH; ++x) dot[x] = c;
+          continue;
+        }
+        const unsigned bits = glyph[line];
+        for (int x = 0; x < 8; ++x) dot[x] = (bits & (0x80u >> x)) ? fg : bg;
+        dot[8] = (ninth && (bits & 1)) ? fg : bg;
+      }
+    }
+  }
+}
+
+void render_vga13(const Frame& frame, Image& out) {
+  uint32_t colour[256];
+  for (int i = 0; i < 256; ++i) colour[i] = dac_colour(frame.dac[i]);
+  out.width = 640;
+  out.height = SCREEN_HEIGHT;
+  out.pixels.resize(static_cast<size_t>(640) * SCREEN_HEIGHT);
+  for (int y = 0; y < 200; ++y) {
+    const unsigned char* src = frame.pixels + y * 320;
+    uint32_t* top = &out.pixels[static_cast<size_t>(y) * 2 * 640];
+    uint32_t* bottom = top + 640;
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t c = colour[src[x]];
+      top[2 * x] = top[2 * x + 1] = bottom[2 * x] = bottom[2 * x + 1] = c;
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t dac_colour(const unsigned char rgb[3]) {
+  auto eight = [](unsigned char v) -> uint32_t {
+    v &= 63;
+    return static_cast<uint32_t>((v << 2) | (v >> 4));
+  };
+  return 0xFF000000u | eight(rgb[0]) << 16 | eight(rgb[1]) << 8 | eight(rgb[2]);
+}
+
+void render_frame(const Frame& frame, Image& out) {
+  if (frame.mode == 0x13)
+    render_vga13(frame, out);
+  else
+    render_text(frame, out);
+}
+
+}  // namespace pc

@@ -1,0 +1,30 @@
+// Turns a frame of the emulated VGA into the dots a VGA monitor showed: 80 x 25 text as
+// 720 x 400 dots (9 x 16 cells), 80 x 50 as 720 x 400 (9 x 8 cells), mode 13h as 320 x 200
+// with every pixel doubled in both directions (640 x 400). Pure: no window needed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "../backend.h"
+
+namespace pc {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // row after row, 0xAARRGGBB (SDL_PIXELFORMAT_ARGB8888)
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The 8-bit colour of a 6-bit DAC entry, opaque: 0 -> 0x00, 42 -> 0xAA, 63 -> 0xFF.
+uint32_t dac_colour(const unsigned char rgb[3]);
+
+// Renders `frame` into `out` (resized as needed). Text colours go through attr_palette and the
+// DAC, mode-13h pixels through the DAC. Attribute bit 7 is blink: such a character shows in
+// its background colour (bits 4-6) while frame.blink_visible is false. The cursor is an
+// underline on scan lines 13-14 of a 16-line cell (6-7 of an 8-line cell) in the cell's
+// foreground colour, shown when cursor_visible and cursor_blink_visible.
+void render_frame(const Frame& frame, Image& out);
+
+}  // namespace pc
