@@ -1,0 +1,190 @@
+// The metadata reader: which line each kind of metadata gives for a file, the search windows,
+// bytes past the end, one entry per call, and the file closed on every path.
+#include "viewer/catalogue/metadata.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "art_files.h"
+#include "platform/dosfiles.h"
+#include "tests/support/test_support.h"
+#include "viewer/catalogue/catalogue.h"
+#include "viewer/frontend/options_panel.h"
+
+namespace {
+
+const std::string FF(size_t n) { return std::string(n, '\xff'); }
+const std::string BLANK(34, ' ');
+
+const SauceFields kMoons{"Dark Moons", "Sparrow", "Mistigris", "19970214"};
+const SauceFields kLong{"The Quick Brown Fox Jumps", "Abcdefghijklmnop", "Blocktronics Collective",
+                        "20230704"};
+const char* const kGreeting = "Greetings to everyone in the scene and far beyond";
+
+std::vector<std::string> lines(int n) {
+  std::vector<std::string> out{kGreeting};
+  for (int i = 1; i < n; ++i) out.push_back("line " + std::to_string(i + 1));
+  return out;
+}
+
+struct MetaCase {
+  const char* name;
+  std::string bytes;
+  int kind;
+  std::string want;
+};
+
+std::vector<MetaCase> cases() {
+  const std::string moons = art_file(kMoons);
+  // 10 letters and 9 blanks, " by ", 7 letters and 4 blanks.
+  const std::string moons1 = "Dark Moons" + std::string(9, ' ') + " by Sparrow" + "    ";
+  // Group (9 letters, 10 blanks), a blank, the date month first, 4 blanks.
+  const std::string moons3 = "Mistigris" + std::string(10, ' ') + " 02-14-1997" + "    ";
+  const std::string greeting = "Greetings to everyone in the scene";
+  SauceFields zero_padded{"Zed", "Ann", "Grp", "19990101", '\0'};
+  std::string after_fields = art_body(200) + "SAUCE00" + field("T", 35) + field("A", 20) +
+                             field("Crew", 20) + "1996";
+  return {
+      {"title and author", moons, 1, moons1},
+      {"group and date", moons, 3, moons3},
+      {"title cut at 19, author at 11", art_file(kLong), 1, "The Quick Brown Fox by Abcdefghijk"},
+      {"group cut at 19", art_file(kLong), 3, "Blocktronics Collec 07-04-2023    "},
+      {"record and one more byte, kind 1", moons + "\x1a", 1, moons1},
+      {"record and one more byte, kind 3", moons + "\x1a", 3, moons3},
+      {"record and two more bytes", moons + "\x1a\x1a", 1, BLANK},
+      {"record and two more bytes, kind 3", moons + "\r\n", 3, BLANK},
+      {"marker start overlapping an S", art_body(300) + "S" + sauce_record(kMoons), 1, moons1},
+      {"comment of 10 lines", art_file(kMoons, lines(10)), 2, greeting},
+      {"comment of 10 lines, record and one byte", art_file(kMoons, lines(10)) + "\x1a", 2,
+       greeting},
+      {"comment of 11 lines", art_file(kMoons, lines(11)), 2, BLANK},
+      {"500 bytes with a one-line comment, kind 1", art_file(kMoons, lines(1), 302), 1, moons1},
+      {"500 bytes with a one-line comment, kind 2", art_file(kMoons, lines(1), 302), 2, BLANK},
+      {"only a record, kind 1", sauce_record(kMoons), 1, BLANK},
+      {"only a record, kind 3", sauce_record(kMoons), 3, BLANK},
+      {"fields padded with zero bytes", art_file(zero_padded), 1,
+       std::string("Zed") + std::string(16, '\0') + " by Ann" + std::string(8, '\0')},
+      {"fields run past the end, kind 1", art_body(200) + "SAUCE00Ti", 1,
+       "Ti" + FF(17) + " by " + FF(11)},
+      {"fields run past the end, kind 3", art_body(200) + "SAUCE00Ti", 3,
+       FF(19) + " " + FF(2) + "-" + FF(2) + "-" + FF(4) + "    "},
+      {"date cut after the year", after_fields, 3,
+       field("Crew", 19) + " " + FF(2) + "-" + FF(2) + "-1996    "},
+      {"comment cut at the end", art_body(900) + "COMNTabc", 2, "abc" + FF(31)},
+      {"comment block without a record", art_body(900) + comment_block(lines(2)), 2, greeting},
+      {"comment line with zero bytes", art_body(900) + "COMNT" + std::string("a\0b", 3) +
+       field("", 61), 2, std::string("a\0b", 3) + field("", 31)},
+      {"no record, kind 1", art_body(2000), 1, BLANK},
+      {"no record, kind 2", art_body(2000), 2, BLANK},
+      {"no record, kind 3", art_body(2000), 3, BLANK},
+      {"empty file", "", 1, BLANK},
+  };
+}
+
+unsigned char* list_of(int kind) {
+  return kind == 1 ? datalist : kind == 2 ? comntlist : datelist;
+}
+
+class Metadata : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(alloc_lists(), 0);
+    for (unsigned char* list : {datalist, comntlist, datelist}) std::memset(list, '#', size1);
+  }
+  void TearDown() override {
+    testoption = 1;
+    datpos = 0;
+  }
+  TempDir dir;
+};
+
+TEST_F(Metadata, EachFileGivesOneEntryOfItsKind) {
+  constexpr long kStart = 3 * 34;  // entries 0-2 belong to earlier files
+  for (const MetaCase& c : cases()) {
+    SCOPED_TRACE(c.name);
+    write_file("ART.ANS", c.bytes);
+    for (unsigned char* list : {datalist, comntlist, datelist}) std::memset(list, '#', size1);
+    testoption = c.kind;
+    datpos = kStart;
+    int fds = open_fds();
+    testfile("ART.ANS");
+    EXPECT_EQ(open_fds(), fds) << "file left open";
+    EXPECT_EQ(datpos, kStart + 34);
+    EXPECT_EQ(entry_text(list_of(c.kind), 3), c.want);
+    EXPECT_EQ(entry_text(list_of(c.kind), 2), std::string(34, '#'));
+    EXPECT_EQ(entry_text(list_of(c.kind), 4), std::string(34, '#'));
+    for (int other = 1; other <= 3; ++other) {
+      if (other == c.kind) continue;
+      EXPECT_EQ(entry_text(list_of(other), 3), std::string(34, '#')) << "kind " << other;
+    }
+    for (int i = 34; i < 40; ++i) EXPECT_EQ(crap[i], 0) << "line buffer byte " << i;
+  }
+}
+
+TEST_F(Metadata, FilesThatCannotBeReadGiveTheBlankEntry) {
+  write_file("GONE.ANS", art_file(kMoons));
+  ffblk block;
+  ASSERT_EQ(findfirst("*.ANS", &block, FA_NORMAL), 0);
+  ASSERT_EQ(unlink("GONE.ANS"), 0);  // vanishes between the search and the reading
+  struct Case {
+    const char* name;
+    const char* file;
+  } files[] = {{"vanished after the search", "GONE.ANS"}, {"never there", "NONE.ANS"},
+               {"a directory", "SUB.ANS"}};
+  ASSERT_EQ(mkdir("SUB.ANS", 0755), 0);
+  for (const Case& c : files) {
+    for (int kind = 1; kind <= 3; ++kind) {
+      SCOPED_TRACE(std::string(c.name) + ", kind " + std::to_string(kind));
+      testoption = kind;
+      datpos = 0;
+      testfile(c.file);
+      EXPECT_EQ(datpos, 34);
+      EXPECT_EQ(entry_text(list_of(kind), 0), BLANK);
+    }
+  }
+}
+
+TEST_F(Metadata, MetadataOffAppendsNothing) {
+  write_file("ART.ANS", art_file(kMoons));
+  testoption = 0;
+  datpos = 0;
+  testfile("ART.ANS");
+  EXPECT_EQ(datpos, 0);
+  for (int kind = 1; kind <= 3; ++kind)
+    EXPECT_EQ(entry_text(list_of(kind), 0), std::string(34, '#')) << "kind " << kind;
+}
+
+TEST_F(Metadata, AppendsStopAtTheLastWholeEntry) {
+  using Append = void (*)(const unsigned char*);
+  struct Case {
+    const char* name;
+    Append append;
+    int kind;
+  } appends[] = {{"addlist", addlist, 1}, {"addlist2", addlist2, 2}, {"addlist3", addlist3, 3}};
+  const unsigned char line[34] = {'L', 'a', 's', 't'};
+  for (const Case& c : appends) {
+    SCOPED_TRACE(c.name);
+    unsigned char* list = list_of(c.kind);
+    datpos = size1 - 34;
+    c.append(line);
+    EXPECT_EQ(datpos, size1);
+    EXPECT_EQ(std::memcmp(list + size1 - 34, line, 34), 0);
+    c.append(crap5);  // no room: nothing is written, datpos stays
+    EXPECT_EQ(datpos, size1);
+    EXPECT_EQ(std::memcmp(list + size1 - 34, line, 34), 0);
+    datpos = size1 - 33;
+    c.append(crap5);
+    EXPECT_EQ(datpos, size1 - 33);
+    datpos = -34;
+    c.append(crap5);
+    EXPECT_EQ(datpos, -34);
+    EXPECT_EQ(list[0], '#');
+  }
+}
+
+}  // namespace
