@@ -1,0 +1,441 @@
+// Frames to terminal output.
+//
+// The renderer keeps a grid of what the terminal shows (glyph, colours, blink per cell) and of
+// what it should show, and sends only the cells that differ: a cursor move where the next cell
+// to draw is not the next one along, colour codes only where the pen changes. A space shows only
+// its background and a full block only its foreground, so the other colour of those cells is
+// left as the pen has it. Everything of one frame is wrapped in a synchronized update (mode
+// 2026) so that terminals show the frame whole.
+#include "renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "../cp437.h"
+#include "sixel_picture.h"
+
+namespace pc::term {
+
+namespace {
+
+constexpr TermColour DONT_CARE = 0xFFFFFFFFu;  // the cell does not show this colour
+constexpr char32_t FULL_BLOCK = 0x2588;
+constexpr char32_t UPPER_HALF = 0x2580;
+
+const char SYNC_BEGIN[] = "\x1b[?2026h";
+const char SYNC_END[] = "\x1b[?2026l";
+
+void append_number(std::string& out, int n) {
+  char digits[12];
+  int len = 0;
+  unsigned v = n < 0 ? 0u : static_cast<unsigned>(n);
+  do {
+    digits[len++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (len) out.push_back(digits[--len]);
+}
+
+// The colours of the 16 text colours through the attribute mapping and the DAC.
+void text_colours(const Frame& frame, ColourDepth depth, TermColour out[16], Rgb rgb[16]) {
+  for (int i = 0; i < 16; ++i) {
+    rgb[i] = dac_rgb(frame.dac[frame.attr_palette[i] & 0xFF]);
+    out[i] = term_colour(rgb[i], depth);
+  }
+}
+
+}  // namespace
+
+char32_t glyph_of(unsigned char ch) {
+  char32_t cp = cp437_unicode[ch];
+  if (cp < 0x20 || cp == 0xA0) return ' ';
+  return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+    cp = ' ';
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+PictureFit fit_half_blocks(const TerminalSize& size) {
+  PictureFit fit;
+  if (size.cols < 1 || size.rows < 1) return fit;
+  // Shape of one half-block pixel, width over height; square when the cell size is unknown
+  // (cells are about twice as tall as wide).
+  double pixel_shape = 1.0;
+  if (size.cell_width > 0 && size.cell_height > 0)
+    pixel_shape = 2.0 * size.cell_width / size.cell_height;
+  int max_height = size.rows * 2;
+  int width = size.cols;
+  int height = static_cast<int>(std::lround(width * pixel_shape * 3.0 / 4.0));
+  if (height > max_height) {
+    height = max_height;
+    width = std::min(size.cols, static_cast<int>(std::lround(height * 4.0 / (3.0 * pixel_shape))));
+  }
+  height &= ~1;
+  if (width < 1 || height < 2) return fit;
+  fit.width = width;
+  fit.height = height;
+  fit.left = (size.cols - width) / 2;
+  fit.top = (size.rows - height / 2) / 2;
+  return fit;
+}
+
+PictureFit fit_sixel(const TerminalSize& size) {
+  PictureFit fit;
+  if (size.cell_width <= 0 || size.cell_height <= 0 || size.cols < 1 || size.rows < 2) return fit;
+  // The last row stays free, so that an image that reaches the bottom cannot scroll the screen.
+  double room_w = static_cast<double>(size.cols) * size.cell_width;
+  double room_h = static_cast<double>(size.rows - 1) * size.cell_height;
+  double scale = std::min(room_w / 320.0, room_h / 240.0);
+  // Whole multiples keep the pixels even; three times is plenty and keeps encoding quick.
+  if (scale >= 1.0) scale = std::min(3.0, std::floor(scale));
+  int width = static_cast<int>(320 * scale), height = static_cast<int>(240 * scale);
+  if (width < 32 || height < 24) return fit;
+  int cells_w = (width + size.cell_width - 1) / size.cell_width;
+  int cells_h = (height + size.cell_height - 1) / size.cell_height;
+  fit.width = width;
+  fit.height = height;
+  fit.left = std::max(0, (size.cols - cells_w) / 2);
+  fit.top = std::max(0, (size.rows - 1 - cells_h) / 2);
+  return fit;
+}
+
+Renderer::Renderer(ColourDepth depth) : depth_(depth) { set_size(size_); }
+
+void Renderer::set_size(const TerminalSize& size) {
+  size_ = size;
+  if (size_.cols < 0) size_.cols = 0;
+  if (size_.rows < 0) size_.rows = 0;
+  invalidate();
+}
+
+void Renderer::set_sixel(bool available) {
+  if (available == sixel_) return;
+  sixel_ = available;
+  invalidate();
+}
+
+void Renderer::invalidate() {
+  full_redraw_ = true;
+  have_last_ = false;
+}
+
+bool Renderer::unchanged(const Frame& frame) const {
+  if (!have_last_ || full_redraw_) return false;
+  if (frame.mode != last_mode_ || frame.rows != last_rows_) return false;
+  if (std::memcmp(frame.dac, last_dac_, sizeof last_dac_) != 0) return false;
+  if (std::memcmp(frame.attr_palette, last_attr_palette_, sizeof last_attr_palette_) != 0)
+    return false;
+  if (frame.mode == 0x13)
+    return std::memcmp(frame.pixels, last_pixels_.data(), last_pixels_.size()) == 0;
+  return frame.cursor_col == last_cursor_col_ && frame.cursor_row == last_cursor_row_ &&
+         frame.cursor_visible == last_cursor_visible_ &&
+         std::memcmp(frame.text, last_text_.data(), last_text_.size()) == 0;
+}
+
+void Renderer::remember(const Frame& frame) {
+  have_last_ = true;
+  last_mode_ = frame.mode;
+  last_rows_ = frame.rows;
+  std::memcpy(last_dac_, frame.dac, sizeof last_dac_);
+  std::memcpy(last_attr_palette_, frame.attr_palette, sizeof last_attr_palette_);
+  if (frame.mode == 0x13) {
+    last_pixels_.assign(frame.pixels, frame.pixels + 320 * 200);
+    last_text_.clear();
+  } else {
+    last_text_.assign(frame.text, frame.text + frame.rows * 160);
+    last_pixels_.clear();
+  }
+  last_cursor_col_ = frame.cursor_col;
+  last_cursor_row_ = frame.cursor_row;
+  last_cursor_visible_ = frame.cursor_visible;
+}
+
+bool Renderer::render(const Frame& frame, std::string& out) {
+  if (unchanged(frame)) return false;
+  std::string body;
+  size_t cells = static_cast<size_t>(size_.cols) * static_cast<size_t>(size_.rows);
+  if (full_redraw_) {
+    // A known start: default colours, a clear screen, the cursor hidden.
+    body += "\x1b[0m\x1b[2J\x1b[?25l";
+    pen_fg_ = pen_bg_ = TERMINAL_DEFAULT;
+    pen_blink_ = false;
+    cur_x_ = cur_y_ = -1;
+    cursor_shown_ = false;
+    shown_.assign(cells, Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false});
+    sixel_shown_ = false;
+    full_redraw_ = false;
+  }
+  target_.assign(cells, Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false});
+
+  bool sixel_picture = frame.mode == 0x13 && sixel_ && fit_sixel(size_).width > 0;
+  if (sixel_picture) {
+    draw_sixel(frame, body);
+  } else {
+    if (sixel_shown_) {
+      // Cells written over an image do not reliably remove all of it: start afresh.
+      body += "\x1b[0m\x1b[2J";
+      pen_fg_ = pen_bg_ = TERMINAL_DEFAULT;
+      pen_blink_ = false;
+      std::fill(shown_.begin(), shown_.end(), Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false});
+      sixel_shown_ = false;
+    }
+    if (frame.mode == 0x13)
+      build_half_blocks(frame);
+    else if (size_.cols < 80 || size_.rows < frame.rows)
+      build_notice(frame.rows);
+    else
+      build_text(frame);
+    draw_cells(body);
+  }
+  place_cursor(frame, body);
+  remember(frame);
+  if (body.empty()) return false;
+  out += SYNC_BEGIN;
+  out += body;
+  out += SYNC_END;
+  return true;
+}
+
+// ---- Building the target grid ----------------------------------------------------------------
+
+void Renderer::build_text(const Frame& frame) {
+  TermColour colour[16];
+  Rgb rgb[16];
+  text_colours(frame, depth_, colour, rgb);
+  int left = (size_.cols - 80) / 2, top = (size_.rows - frame.rows) / 2;
+  for (int y = 0; y < frame.rows; ++y) {
+    const unsigned char* row = frame.text + y * 160;
+    Cell* to = &target_[static_cast<size_t>(top + y) * size_.cols + left];
+    for (int x = 0; x < 80; ++x) {
+      unsigned char ch = row[x * 2], attr = row[x * 2 + 1];
+      Cell c{glyph_of(ch), colour[attr & 0x0F], colour[(attr >> 4) & 0x07], (attr & 0x80) != 0};
+      if (c.glyph == ' ') {
+        c.fg = DONT_CARE;
+        c.blink = false;
+      } else if (c.glyph == FULL_BLOCK) {
+        c.bg = DONT_CARE;
+      }
+      to[x] = c;
+    }
+  }
+}
+
+void Renderer::build_notice(int needed_rows) {
+  std::string need = std::to_string(80) + " x " + std::to_string(needed_rows);
+  std::string now = std::to_string(size_.cols) + " x " + std::to_string(size_.rows);
+  std::string lines[2] = {"This screen needs a terminal of " + need + " characters.",
+                          "This one is " + now + ": please make it larger."};
+  if (static_cast<int>(lines[0].size()) > size_.cols || static_cast<int>(lines[1].size()) > size_.cols) {
+    lines[0] = "Needs " + need;
+    lines[1] = "Now " + now;
+  }
+  int top = std::max(0, (size_.rows - 2) / 2);
+  for (int i = 0; i < 2 && top + i < size_.rows; ++i) {
+    const std::string& text = lines[i];
+    int len = std::min(static_cast<int>(text.size()), size_.cols);
+    int left = (size_.cols - len) / 2;
+    for (int k = 0; k < len; ++k) {
+      Cell& c = target_[static_cast<size_t>(top + i) * size_.cols + left + k];
+      c.glyph = static_cast<unsigned char>(text[k]);
+      c.fg = c.glyph == ' ' ? DONT_CARE : TERMINAL_DEFAULT;
+      c.bg = TERMINAL_DEFAULT;
+    }
+  }
+}
+
+void Renderer::build_half_blocks(const Frame& frame) {
+  PictureFit fit = fit_half_blocks(size_);
+  if (fit.width == 0) return;
+  Rgb palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = dac_rgb(frame.dac[i]);
+  // Each half-block pixel is the average of the picture pixels it covers.
+  std::vector<int> xs(static_cast<size_t>(fit.width) + 1), ys(static_cast<size_t>(fit.height) + 1);
+  for (int i = 0; i <= fit.width; ++i) xs[i] = i * 320 / fit.width;
+  for (int i = 0; i <= fit.height; ++i) ys[i] = i * 200 / fit.height;
+  std::vector<TermColour> pixel(static_cast<size_t>(fit.width) * fit.height);
+  for (int py = 0; py < fit.height; ++py) {
+    int y0 = ys[py], y1 = std::max(ys[py + 1], y0 + 1);
+    for (int px = 0; px < fit.width; ++px) {
+      int x0 = xs[px], x1 = std::max(xs[px + 1], x0 + 1);
+      unsigned r = 0, g = 0, b = 0, n = 0;
+      for (int y = y0; y < y1; ++y) {
+        const unsigned char* row = frame.pixels + y * 320;
+        for (int x = x0; x < x1; ++x) {
+          const Rgb& c = palette[row[x]];
+          r += c.r, g += c.g, b += c.b, ++n;
+        }
+      }
+      Rgb avg{static_cast<uint8_t>((r + n / 2) / n), static_cast<uint8_t>((g + n / 2) / n),
+              static_cast<uint8_t>((b + n / 2) / n)};
+      pixel[static_cast<size_t>(py) * fit.width + px] = term_colour(avg, depth_);
+    }
+  }
+  for (int cy = 0; cy < fit.height / 2; ++cy) {
+    Cell* to = &target_[static_cast<size_t>(fit.top + cy) * size_.cols + fit.left];
+    const TermColour* upper = &pixel[static_cast<size_t>(cy * 2) * fit.width];
+    const TermColour* lower = upper + fit.width;
+    for (int x = 0; x < fit.width; ++x) {
+      if (upper[x] == lower[x])
+        to[x] = Cell{' ', DONT_CARE, upper[x], false};
+      else
+        to[x] = Cell{UPPER_HALF, upper[x], lower[x], false};
+    }
+  }
+}
+
+// ---- Output ----------------------------------------------------------------------------------
+
+void Renderer::move_to(int x, int y, std::string& body) {
+  if (cur_y_ == y && cur_x_ == x) return;
+  body += "\x1b[";
+  if (cur_y_ == y && cur_x_ >= 0 && x > cur_x_) {
+    if (x - cur_x_ > 1) append_number(body, x - cur_x_);
+    body.push_back('C');
+  } else {
+    append_number(body, y + 1);
+    if (x > 0) {
+      body.push_back(';');
+      append_number(body, x + 1);
+    }
+    body.push_back('H');
+  }
+  cur_x_ = x;
+  cur_y_ = y;
+}
+
+void Renderer::put_cell(const Cell& c, std::string& body) {
+  bool fg = c.fg != DONT_CARE && c.fg != pen_fg_;
+  bool bg = c.bg != DONT_CARE && c.bg != pen_bg_;
+  bool blink = c.blink != pen_blink_;
+  if (fg || bg || blink) {
+    body += "\x1b[";
+    bool first = true;
+    auto sep = [&] {
+      if (!first) body.push_back(';');
+      first = false;
+    };
+    if (fg) {
+      sep();
+      append_sgr_colour(body, c.fg, false);
+      pen_fg_ = c.fg;
+    }
+    if (bg) {
+      sep();
+      append_sgr_colour(body, c.bg, true);
+      pen_bg_ = c.bg;
+    }
+    if (blink) {
+      sep();
+      body += c.blink ? "5" : "25";
+      pen_blink_ = c.blink;
+    }
+    body.push_back('m');
+  }
+  append_utf8(body, c.glyph);
+}
+
+void Renderer::draw_cells(std::string& body) {
+  int cols = size_.cols;
+  for (int y = 0; y < size_.rows; ++y) {
+    for (int x = 0; x < cols; ++x) {
+      size_t i = static_cast<size_t>(y) * cols + x;
+      const Cell& want = target_[i];
+      if (want == shown_[i]) continue;
+      move_to(x, y, body);
+      put_cell(want, body);
+      shown_[i] = want;
+      // With autowrap off the cursor stays in the last column; treat it as unknown there.
+      if (++cur_x_ >= cols) cur_x_ = cur_y_ = -1;
+    }
+  }
+}
+
+void Renderer::draw_sixel(const Frame& frame, std::string& body) {
+  PictureFit fit = fit_sixel(size_);
+  if (!sixel_shown_) {
+    body += "\x1b[0m\x1b[2J";
+    pen_fg_ = pen_bg_ = TERMINAL_DEFAULT;
+    pen_blink_ = false;
+  }
+  move_to(fit.left, fit.top, body);
+  if (!encode_sixel(frame.pixels, frame.dac, fit.width, fit.height, body)) return;
+  // The cells under the image are no longer known; the cursor has moved.
+  std::fill(shown_.begin(), shown_.end(), Cell{0, DONT_CARE, DONT_CARE, false});
+  sixel_shown_ = true;
+  cur_x_ = cur_y_ = -1;
+}
+
+void Renderer::place_cursor(const Frame& frame, std::string& body) {
+  int left = (size_.cols - 80) / 2, top = (size_.rows - frame.rows) / 2;
+  bool fits = frame.mode != 0x13 && size_.cols >= 80 && size_.rows >= frame.rows;
+  bool visible = fits && frame.cursor_visible && frame.cursor_col >= 0 && frame.cursor_col < 80 &&
+                 frame.cursor_row >= 0 && frame.cursor_row < frame.rows;
+  if (visible) {
+    move_to(left + frame.cursor_col, top + frame.cursor_row, body);
+    if (!cursor_shown_) body += "\x1b[?25h";
+    cursor_shown_ = true;
+  } else if (cursor_shown_) {
+    body += "\x1b[?25l";
+    cursor_shown_ = false;
+  }
+}
+
+// ---- The final screen left behind ------------------------------------------------------------
+
+std::string final_screen_text(const Frame& frame, ColourDepth depth) {
+  std::string out;
+  if (frame.mode == 0x13) return out;
+  TermColour colour[16];
+  Rgb rgb[16];
+  text_colours(frame, depth, colour, rgb);
+  auto blank = [&](const unsigned char* cell) {
+    return glyph_of(cell[0]) == ' ' && rgb[(cell[1] >> 4) & 7] == Rgb{};
+  };
+  int last_row = -1;
+  for (int y = 0; y < frame.rows; ++y)
+    for (int x = 0; x < 80; ++x)
+      if (!blank(frame.text + y * 160 + x * 2)) last_row = y;
+  for (int y = 0; y <= last_row; ++y) {
+    const unsigned char* row = frame.text + y * 160;
+    int end = 80;
+    while (end > 0 && blank(row + (end - 1) * 2)) --end;
+    TermColour pen_fg = DONT_CARE, pen_bg = DONT_CARE;
+    for (int x = 0; x < end; ++x) {
+      unsigned char ch = row[x * 2], attr = row[x * 2 + 1];
+      char32_t glyph = glyph_of(ch);
+      TermColour fg = colour[attr & 0x0F], bg = colour[(attr >> 4) & 7];
+      bool set_fg = glyph != ' ' && fg != pen_fg, set_bg = bg != pen_bg;
+      if (set_fg || set_bg) {
+        out += "\x1b[";
+        if (set_fg) append_sgr_colour(out, fg, false), pen_fg = fg;
+        if (set_fg && set_bg) out.push_back(';');
+        if (set_bg) append_sgr_colour(out, bg, true), pen_bg = bg;
+        out.push_back('m');
+      }
+      append_utf8(out, glyph);
+    }
+    if (end > 0) out += "\x1b[0m";
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace pc::term
