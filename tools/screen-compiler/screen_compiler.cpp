@@ -12,8 +12,12 @@
 //                          black (attribute 00-0f); they cannot be redefined.
 //   base FILE              optional: start from the cells of another source (same W and H), path
 //                          relative to this file; its chars and attrs sections may then be left out
-//   chars                  followed by H grid lines of W glyphs: the characters
-//   attrs                  followed by H grid lines of W keys: the attributes
+//   chars [R]              followed by R grid lines (default H) of W glyphs: the characters of
+//                          rows 1 to R; rows not given stay blanks (20 07) or those of the base
+//   attrs [R]              followed by R grid lines of W keys: the attributes of rows 1 to R
+//   insert FILE X Y        draws the image of another source with its top-left cell at column X,
+//                          row Y (cells outside this image are dropped), in source order with
+//                          recolor and cell
 //   recolor [rows A-B] [cols C-D] AA=BB ...
 //                          maps attribute AA to BB (hex) in every cell of the (optional) rows and
 //                          columns, counted from 1; the pairs of one line apply together, lines
@@ -178,11 +182,12 @@ std::vector<std::string> split_words(const std::string& line) {
 }
 
 // Reads the H grid lines of a section into code points.
-std::vector<std::vector<char32_t>> read_grid(Reader& r, const Image& img) {
+std::vector<std::vector<char32_t>> read_grid(Reader& r, const Image& img, int rows) {
   std::vector<std::vector<char32_t>> grid;
   std::vector<char32_t> cps;
-  while (static_cast<int>(grid.size()) < img.height) {
-    if (r.next >= r.lines.size()) r.error("the grid ends after " + std::to_string(grid.size()) + " of " + std::to_string(img.height) + " rows");
+  while (static_cast<int>(grid.size()) < rows) {
+    if (r.next >= r.lines.size())
+      r.error("the grid ends after " + std::to_string(grid.size()) + " of " + std::to_string(rows) + " rows");
     const std::string& line = r.lines[r.next++];
     if (!line.empty() && line[0] == '#') continue;
     if (!decode_utf8(line, cps)) r.error("not UTF-8");
@@ -201,8 +206,7 @@ void parse_into(Image& img, Reader& r, int depth) {
   std::map<char32_t, unsigned char> keys;
   for (char c = '0'; c <= '9'; ++c) keys[static_cast<char32_t>(c)] = static_cast<unsigned char>(c - '0');
   for (char c = 'a'; c <= 'f'; ++c) keys[static_cast<char32_t>(c)] = static_cast<unsigned char>(c - 'a' + 10);
-  std::vector<std::vector<char32_t>> attr_grid;
-  bool attr_grid_read = false;
+  std::vector<std::vector<std::vector<char32_t>>> attr_grids;
   // Recolours and cell edits run after the attrs grid is resolved, in source order.
   struct Edit {
     size_t line;
@@ -255,13 +259,14 @@ void parse_into(Image& img, Reader& r, int depth) {
       img.have_chars = img.have_attrs = true;
       img.files.insert(img.files.end(), b.files.begin(), b.files.end());
     } else if (d == "chars") {
-      if (w.size() != 1) r.error("\"chars\" stands alone on its line");
-      auto grid = read_grid(r, img);
-      for (int y = 0; y < img.height; ++y)
+      if (w.size() > 2) r.error("usage: chars [ROWS]");
+      const int rows = w.size() == 2 ? parse_int(r, w[1], 1, img.height) : img.height;
+      auto grid = read_grid(r, img, rows);
+      for (int y = 0; y < rows; ++y)
         for (int x = 0; x < img.width; ++x) {
           int b = byte_of(grid[y][x]);
           if (b < 0) {
-            r.next = r.next - static_cast<size_t>(img.height) + static_cast<size_t>(y);
+            r.next = r.next - static_cast<size_t>(rows) + static_cast<size_t>(y) + 1;
             r.error("column " + std::to_string(x + 1) + ": U+" + [&] {
               char buf[16];
               std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(grid[y][x]));
@@ -272,12 +277,15 @@ void parse_into(Image& img, Reader& r, int depth) {
         }
       img.have_chars = true;
     } else if (d == "attrs") {
-      if (w.size() != 1) r.error("\"attrs\" stands alone on its line");
-      attr_grid = read_grid(r, img);
-      attr_grid_read = true;
+      if (w.size() > 2) r.error("usage: attrs [ROWS]");
+      attr_grids.push_back(read_grid(r, img, w.size() == 2 ? parse_int(r, w[1], 1, img.height) : img.height));
       // Keys may be defined after the grid: resolve it at the end, remembering where it was.
-      edits.push_back({r.next, {"@attrs"}});
+      edits.push_back({r.next, {"@attrs", std::to_string(attr_grids.size() - 1)}});
     } else if (d == "recolor" || d == "cell") {
+      edits.push_back({r.next, w});
+    } else if (d == "insert") {
+      if (w.size() != 4) r.error("usage: insert FILE X Y");
+      if (depth > 8) r.error("inserts nest too deep");
       edits.push_back({r.next, w});
     } else if (d == "sweep") {
       if (w.size() < 3) r.error("usage: sweep N AA AA ...");
@@ -293,11 +301,13 @@ void parse_into(Image& img, Reader& r, int depth) {
     r.next = e.line;
     const auto& w = e.words;
     if (w[0] == "@attrs") {
-      for (int y = 0; y < img.height; ++y)
+      const auto& attr_grid = attr_grids[std::stoul(w[1])];
+      const int rows = static_cast<int>(attr_grid.size());
+      for (int y = 0; y < rows; ++y)
         for (int x = 0; x < img.width; ++x) {
           auto it = keys.find(attr_grid[y][x]);
           if (it == keys.end()) {
-            r.next = e.line - static_cast<size_t>(img.height) + static_cast<size_t>(y) + 1;
+            r.next = e.line - static_cast<size_t>(rows) + static_cast<size_t>(y) + 1;
             r.error("column " + std::to_string(x + 1) + ": \"" + encode_utf8(attr_grid[y][x]) +
                     "\" is not a key");
           }
@@ -327,6 +337,18 @@ void parse_into(Image& img, Reader& r, int depth) {
           unsigned char& a = img.attrs[static_cast<size_t>((y - 1) * img.width + x - 1)];
           a = static_cast<unsigned char>(map[a]);
         }
+    } else if (w[0] == "insert") {
+      Image part = parse((fs::path(r.path).parent_path() / w[1]).string(), depth + 1);
+      if (part.frames) r.error("the inserted source is a set of frames");
+      const int x0 = parse_int(r, w[2], 1, img.width), y0 = parse_int(r, w[3], 1, img.height);
+      for (int y = 0; y < part.height && y0 + y <= img.height; ++y)
+        for (int x = 0; x < part.width && x0 + x <= img.width; ++x) {
+          size_t from = static_cast<size_t>(y * part.width + x);
+          size_t to = static_cast<size_t>((y0 + y - 1) * img.width + x0 + x - 1);
+          img.chars[to] = part.chars[from];
+          img.attrs[to] = part.attrs[from];
+        }
+      img.files.insert(img.files.end(), part.files.begin(), part.files.end());
     } else {  // cell X Y G AA
       std::vector<char32_t> g;
       if (w.size() != 5 || !decode_utf8(w[3], g) || g.size() != 1) r.error("usage: cell X Y G AA");
@@ -339,7 +361,7 @@ void parse_into(Image& img, Reader& r, int depth) {
     }
   }
   if (!img.have_chars) r.error("no \"chars\" section and no base");
-  if (!img.have_attrs && !attr_grid_read) r.error("no \"attrs\" section and no base");
+  if (!img.have_attrs) r.error("no \"attrs\" section and no base");
   long drawn = static_cast<long>(img.width) * img.height * 2;
   if (img.stored < 0) img.stored = drawn;
   if (img.stored < drawn)
