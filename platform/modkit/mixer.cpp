@@ -47,17 +47,17 @@ bool Mixer::start(int rate, bool loop) {
   started_ = true;
   rate_ = rate;
   loop_ = loop;
-  xmp_frame_info info;
-  xmp_get_frame_info(ctx(context_), &info);
-  length_ms_ = info.total_time;
+  xmp_module_info info;
+  xmp_get_module_info(ctx(context_), &info);
+  length_ms_ = info.num_sequences > 0 ? info.seq_data[0].duration : 0;
   // Starting the player sets every channel volume to full; the scales go on top.
   for (int c = 0; c < 4; ++c) apply_scale(c);
   return true;
 }
 
 void Mixer::apply_scale(int channel) {
-  // libxmp's channel volume runs from 0 to 100.
-  xmp_channel_vol(ctx(context_), channel, (scale_[channel] * 100 + 127) / 255);
+  // libxmp's channel volume runs from 0 to 100; only a scale of 0 silences a channel.
+  xmp_channel_vol(ctx(context_), channel, (scale_[channel] * 100 + 254) / 255);
 }
 
 void Mixer::set_scale(int channel, int scale) {
