@@ -53,13 +53,14 @@ struct Window {
 // Reads the last `size` bytes of the file, a byte at a time through the stream's buffer.
 // False when the file is shorter than the window or cannot be positioned.
 bool read_window(FILE* f, long size, Window& w) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return false;
-  long length = std::ftell(f);
-  if (length < size || std::fseek(f, length - size, SEEK_SET) != 0) return false;
+  // A seek to before the start of the file fails: the file is shorter than the window.
+  if (std::fseek(f, -size, SEEK_END) != 0) return false;
   w.length = 0;
   int c;
-  // A read error ends the window as the end of the file does.
-  while (w.length < size && (c = std::getc(f)) != EOF) w.bytes[w.length++] = static_cast<unsigned char>(c);
+  // A read error ends the window as the end of the file does. The stream is this function's
+  // alone, so the bytes are taken without locking it for each one.
+  while (w.length < size && (c = getc_unlocked(f)) != EOF)
+    w.bytes[w.length++] = static_cast<unsigned char>(c);
   return true;
 }
 
