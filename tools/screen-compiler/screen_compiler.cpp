@@ -449,23 +449,23 @@ void write_file(const std::string& path, const std::string& text) {
 }
 
 // A source for raw image bytes. Attributes below 0x10 use the built-in hex keys; the others get
-// letters in order of first use.
+// letters in order of first use, then letters of Latin Extended-A and beyond when those run out.
 std::string decompile(const std::string& name, int width, int height, long stored,
                       const std::vector<unsigned char>& bytes) {
   const long drawn = static_cast<long>(width) * height * 2;
   if (static_cast<long>(bytes.size()) < drawn) fail("the image holds fewer bytes than WxH cells");
-  static const std::string spare = "ABCDEFGHIJKLMNOPQRSTUVWXYZghijklmnopqrstuvwxyz!$%&*+-/<=>?@^_~";
-  std::map<int, char> key_of;
+  static const std::string ascii = "ABCDEFGHIJKLMNOPQRSTUVWXYZghijklmnopqrstuvwxyz";
+  std::map<int, std::string> key_of;
   std::string keylines;
   for (long i = 1; i < drawn; i += 2) {
     int a = bytes[static_cast<size_t>(i)];
     if (a < 0x10 || key_of.count(a)) continue;
-    if (key_of.size() >= spare.size()) fail("too many different attributes for one source");
-    char k = spare[key_of.size()];
+    const size_t n = key_of.size();
+    std::string k = n < ascii.size() ? std::string(1, ascii[n]) : encode_utf8(static_cast<char32_t>(0x100 + n - ascii.size()));
     key_of[a] = k;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "key %c %02x\n", k, a);
-    keylines += buf;
+    std::snprintf(buf, sizeof buf, " %02x\n", a);
+    keylines += "key " + k + buf;
   }
   std::ostringstream out;
   out << "# Decompiled by screen-compiler.\nscreen " << name << " " << width << "x" << height << "\n";
@@ -489,7 +489,10 @@ std::string decompile(const std::string& name, int width, int height, long store
     out << '|';
     for (int x = 0; x < width; ++x) {
       int a = bytes[static_cast<size_t>((y * width + x) * 2 + 1)];
-      out << (a < 0x10 ? "0123456789abcdef"[a] : key_of[a]);
+      if (a < 0x10)
+        out << "0123456789abcdef"[a];
+      else
+        out << key_of[a];
     }
     out << "|\n";
   }
