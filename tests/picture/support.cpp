@@ -1,0 +1,157 @@
+// Shared ground for the picture tests.
+#include "support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "platform/cp437.h"
+#include "platform/machine.h"
+#include "platform/video.h"
+#include "viewer/frontend/display_options.h"
+#include "viewer/frontend/options_panel.h"
+#include "viewer/picture/vga_overview.h"
+
+namespace picture_test {
+
+pc::KeyScriptItem key(uint16_t word) { return pc::KeyScriptItem{word, 0}; }
+pc::KeyScriptItem pause_frames(int frames) { return pc::KeyScriptItem{0, frames}; }
+
+HeadlessPc::HeadlessPc(std::vector<pc::KeyScriptItem> script, bool record) {
+  auto b = std::make_unique<ObservingBackend>(std::move(script));
+  backend_ = b.get();
+  backend_->record_frames(record);
+  pc::set_exit_handler([](int status) { throw ExitCalled{status}; });
+  pc::start_with(std::move(b));
+}
+
+HeadlessPc::~HeadlessPc() { pc::stop(); }
+
+ScratchDir::ScratchDir() {
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd)) previous_ = cwd;
+  char pattern[] = "/tmp/picture-test-XXXXXX";
+  if (mkdtemp(pattern)) path_ = pattern;
+  if (path_.empty() || chdir(path_.c_str()) != 0) ADD_FAILURE() << "no scratch directory";
+}
+
+ScratchDir::~ScratchDir() {
+  if (!previous_.empty() && chdir(previous_.c_str()) != 0) std::abort();
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path_ + "/" + name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << name;
+}
+
+void reset_options() {
+  scrolloption = 0;
+  mode = 1;
+  LINES_FROM_TOP_OF_SCREEN = 24;
+  DELAY = 0;
+  smoothoption = 1;
+  entry = 16;
+  std::memset(record, 0, sizeof record);
+  std::memset(Palette, 0, sizeof Palette);
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(PROJECT_ROOT) + "/tests/picture/fixtures/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  if (!in) ADD_FAILURE() << "missing fixture " << name;
+  return s.str();
+}
+
+unsigned char screen_char(int x, int y) { return text_memory[(y - 1) * 160 + (x - 1) * 2]; }
+unsigned char screen_attr(int x, int y) { return text_memory[(y - 1) * 160 + (x - 1) * 2 + 1]; }
+
+std::string screen_text(int from, int to, int y) {
+  std::string s;
+  for (int x = from; x <= to; ++x) s += static_cast<char>(screen_char(x, y));
+  return s;
+}
+
+std::string text_dump(const unsigned char* text, int rows) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (int row = 0; row < rows; ++row) {
+    const unsigned char* r = text + row * 160;
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d ", row + 1);
+    out += number;
+    for (int col = 0; col < 80; ++col) out += cp437_utf8(r[col * 2]);
+    out += " | ";
+    for (int col = 0; col < 80; ++col) out += hex[r[col * 2 + 1] & 0x0F];
+    out += " | ";
+    for (int col = 0; col < 80; ++col) out += hex[r[col * 2 + 1] >> 4];
+    out += '\n';
+  }
+  return out;
+}
+
+std::string vga_dump(const unsigned char* pixels, const unsigned char (*dac)[3]) {
+  static const char symbols[] =
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  // Only the part up to the last pixel that is not entry 0 is shown.
+  int width = 0, height = 0;
+  for (int y = 0; y < VGA_HEIGHT; ++y)
+    for (int x = 0; x < VGA_WIDTH; ++x)
+      if (pixels[y * VGA_WIDTH + x] != 0) {
+        if (x + 1 > width) width = x + 1;
+        height = y + 1;
+      }
+  char line[96];
+  std::snprintf(line, sizeof line, "320x200; outside columns 0-%d and rows 0-%d every pixel is entry 0\n",
+                width - 1, height - 1);
+  std::string legend = line, image;
+  std::map<int, char> symbol_of;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int index = pixels[y * VGA_WIDTH + x];
+      auto it = symbol_of.find(index);
+      if (it == symbol_of.end()) {
+        size_t n = symbol_of.size();
+        char sym = n < sizeof symbols - 1 ? symbols[n] : '?';
+        it = symbol_of.emplace(index, sym).first;
+        std::snprintf(line, sizeof line, "%c = entry %3d (%2d %2d %2d)\n", sym, index,
+                      dac[index][0], dac[index][1], dac[index][2]);
+        legend += line;
+      }
+      image += it->second;
+    }
+    image += '\n';
+  }
+  return legend + image;
+}
+
+void expect_golden(const std::string& name, const std::string& actual) {
+  std::string path = std::string(PROJECT_ROOT) + "/tests/picture/golden/" + name;
+  const char* update = std::getenv("UPDATE_GOLDEN");
+  std::ifstream in(path, std::ios::binary);
+  if (!in || (update && std::strcmp(update, "1") == 0)) {
+    std::ofstream out(path, std::ios::binary);
+    out << actual;
+    std::printf("golden %s written\n", name.c_str());
+    return;
+  }
+  std::stringstream expected;
+  expected << in.rdbuf();
+  if (expected.str() == actual) return;
+  std::string saved = std::string(BUILD_ROOT) + "/" + name + ".actual";
+  std::ofstream(saved, std::ios::binary) << actual;
+  ADD_FAILURE() << "screen differs from golden " << path << "; actual saved as " << saved;
+}
+
+}  // namespace picture_test

@@ -1,0 +1,59 @@
+// The ANSI escape grammar shared by the decoder (into a picture) and the paced replay (onto the
+// screen): parameter collection, the number conversion, the colour attributes, the cursor
+// commands that act alike on both, and the one rule that keeps a cursor inside its surface.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int ESCAPE_PARAMETERS = 10;  // `values`
+constexpr int PARAMETER_TEXT = 20;     // `string`: 19 characters and the NUL
+
+// One escape sequence as read from the file.
+struct EscapeSequence {
+  int16_t values[ESCAPE_PARAMETERS] = {};  // kept from sequence to sequence, never cleared
+  int16_t curval = 0;                      // parameters stored in `values`
+  int letter = 0;                          // the letter that ended it; 0 when the file ended
+};
+
+// The cursor of one decoding or replay, columns and rows counted from 1.
+struct AnsiCursor {
+  int x = 1, y = 1;
+  int saved_x = 1, saved_y = 1;
+};
+
+// The drawing state that `m` changes.
+struct AnsiPen {
+  unsigned char current_attribute = 0x0F;  // bright white on black
+  unsigned char BoldFlag = 0;
+};
+
+// The DOS library's atoi: optional white space, an optional sign, decimal digits up to the
+// first other character (0 when there are none), the value cut to 16 bits.
+int16_t ansi_atoi(const char* text);
+
+// Reads the rest of a sequence whose ESC has just been read: drops the next byte unseen
+// (normally '['), then collects parameters up to a letter or the end of the file. ';' ends a
+// parameter; every other byte joins its text. Text past 19 characters and parameters past the
+// tenth are read and dropped.
+void read_escape_sequence(FILE* fp, EscapeSequence& seq);
+
+// *count* of A, B, C, D: the first parameter, or 1 when there is none.
+inline int escape_count(const EscapeSequence& seq) { return seq.curval ? seq.values[0] : 1; }
+
+// `m`: applies each parameter in turn to the pen.
+void apply_attributes(const EscapeSequence& seq, AnsiPen& pen);
+
+// The bounding rule, the same for the picture and the screen: a column outside 1..80 is taken
+// to the nearer edge, and so is a row outside 1..last_row. The decoder's last row is 400, the
+// row that ends its reading; the replay's is the bottom screen row.
+inline void bound_cursor(AnsiCursor& cur, int last_row) {
+  if (cur.x < 1) cur.x = 1;
+  if (cur.x > 80) cur.x = 80;
+  if (cur.y < 1) cur.y = 1;
+  if (cur.y > last_row) cur.y = last_row;
+}
+
+// A, C, D, H, f, s and u, which move the cursor the same way on both surfaces; the result is
+// bounded to `last_row`. Returns false for any other letter.
+bool move_cursor(const EscapeSequence& seq, AnsiCursor& cur, int last_row);

@@ -1,0 +1,27 @@
+// The VGA overview: a whole decoded picture as 320x200 pixels in mode 13h, two pixels a cell,
+// in up to four strips of 100 lines, with the shade characters drawn as mixed colours.
+#pragma once
+
+#include <cstdint>
+
+// The program's copy of the VGA colour table: 256 entries of red, green, blue (0-63).
+extern unsigned char Palette[768];
+// The shade-colour keys: record[k] = {foreground index, background index, shade character, 0}
+// for every shade entry k from 17 to `entry`.
+extern unsigned char record[256][4];
+// The highest palette index given to a shade colour so far; 16 means none. Never reset.
+extern int16_t entry;
+// Text colour n is drawn with palette index color_table[0][n]; only the first row is used.
+extern const unsigned char color_table[4][16];
+
+// Decodes `filename`, draws it, waits for one key code and returns to 80x25 text. Draws
+// nothing and keeps the mode when the file cannot be decoded.
+void Display_ANSI_320x200(const char* filename);
+// The two pixels of cell `x` (0-79) of picture line `y` (0-399).
+void Draw_Char(int16_t x, int16_t y, unsigned char c, unsigned char a);
+// Mode 13h with the shade colours made so far (or, before any, reads the table into Palette).
+void Set_320x200();
+// 80x25 colour text.
+void Set_80x25();
+// Writes all 256 entries of `palette` to the colour table; `num` does not limit anything.
+void set_palette(const unsigned char* palette, int16_t num);
