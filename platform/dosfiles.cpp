@@ -214,6 +214,7 @@ FILE* dos_fopen(const char* name, const char* mode) {
   std::string upper;
   for (const char* p = name; *p; ++p) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   const Entry* e = find_dos_name(last_listing, upper);
+  bool fresh = !e;
   if (!e) {
     last_listing = read_directory();
     e = find_dos_name(last_listing, upper);
@@ -224,6 +225,17 @@ FILE* dos_fopen(const char* name, const char* mode) {
   }
   // O_NONBLOCK: a FIFO put in the file's place since the search must not block the open.
   int fd = open(e->real.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && !fresh) {
+    // The listing of the last search is stale (the file was renamed or removed since): look
+    // again before giving up.
+    last_listing = read_directory();
+    e = find_dos_name(last_listing, upper);
+    if (!e || !e->ordinary) {
+      errno = ENOENT;
+      return nullptr;
+    }
+    fd = open(e->real.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
   if (fd < 0) return nullptr;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
