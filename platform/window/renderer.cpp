@@ -15,6 +15,19 @@ constexpr int SCREEN_HEIGHT = 400;
 // background colour.
 bool extends_to_ninth_column(unsigned char ch) { return ch >= 0xC0 && ch <= 0xDF; }
 
+// For each glyph row byte, nine masks (all ones where the dot is lit): the eight dots, then the
+// ninth column as the eighth repeats it. Lets a cell row be drawn without branches.
+struct DotMasks {
+  uint32_t mask[256][9];
+  DotMasks() {
+    for (int bits = 0; bits < 256; ++bits) {
+      for (int x = 0; x < 8; ++x) mask[bits][x] = (bits & (0x80 >> x)) ? 0xFFFFFFFFu : 0u;
+      mask[bits][8] = mask[bits][7];
+    }
+  }
+};
+const DotMasks dot_masks;
+
 void render_text(const Frame& frame, Image& out) {
   const int rows = frame.rows == 50 ? 50 : 25;
   const int cell_height = SCREEN_HEIGHT / rows;
@@ -29,8 +42,9 @@ void render_text(const Frame& frame, Image& out) {
   const bool cursor_on = frame.cursor_visible && frame.cursor_blink_visible &&
                          frame.cursor_col >= 0 && frame.cursor_col < 80 &&
                          frame.cursor_row >= 0 && frame.cursor_row < rows;
-  const int cursor_first = cell_height - 3;  // 13-14 of 16, 6-7 of 8: the BIOS normal cursor
-  const int cursor_last = cell_height - 2;
+  // The BIOS's normal cursor: scan lines 13-14 of a 16-line cell, 6-7 of an 8-line cell.
+  const int cursor_first = rows == 50 ? 6 : 13;
+  const int cursor_last = cursor_first + 1;
 
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < 80; ++col) {
@@ -48,9 +62,10 @@ void render_text(const Frame& frame, Image& out) {
           for (int x = 0; x < CELL_WIDTH; ++x) dot[x] = c;
           continue;
         }
-        const unsigned bits = glyph[line];
-        for (int x = 0; x < 8; ++x) dot[x] = (bits & (0x80u >> x)) ? fg : bg;
-        dot[8] = (ninth && (bits & 1)) ? fg : bg;
+        const uint32_t* m = dot_masks.mask[glyph[line]];
+        const uint32_t diff = fg ^ bg;
+        for (int x = 0; x < 8; ++x) dot[x] = bg ^ (diff & m[x]);
+        dot[8] = ninth ? bg ^ (diff & m[8]) : bg;
       }
     }
   }

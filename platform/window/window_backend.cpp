@@ -3,6 +3,7 @@
 #include "window_backend.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "../cp437.h"
 #include "../keyboard.h"
 #include "../machine.h"
+#include "display_fd.h"
 
 namespace pc {
 
@@ -40,6 +42,8 @@ void catch_signals() {
 void release_signals() {
   for (int i = 0; i < 3; ++i) sigaction(caught_signals[i], &previous_actions[i], nullptr);
 }
+
+int64_t rest_ms_ceil(int64_t ns) { return (ns + 999999) / 1000000; }
 
 int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -124,6 +128,7 @@ WindowBackend::WindowBackend(const WindowOptions& options, SDL_Window* window, S
   // Drivers without a display (dummy, offscreen) cannot wait for events: sleep instead.
   const char* driver = SDL_GetCurrentVideoDriver();
   real_waits_ = !(driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0));
+  display_fd_ = display_connection_fd(window_);
   SDL_DisplayMode mode;
   int hz = 60;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
@@ -315,26 +320,43 @@ void WindowBackend::wait(Clock& clock, nanos deadline) {
     clock.sleep_until(deadline);
     return;
   }
+  bool pump = true;
   for (;;) {
+    // Pumping asks the display server for news, which is most of what idling costs: once per
+    // wait, and again only when the connection has something to read.
     bool got_keys = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle_event(event, got_keys);
+    if (pump) SDL_PumpEvents();
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      handle_event(event, got_keys);
     if (pending_signal) pc_exit(128 + pending_signal);
     if (dirty_ && have_image_ && flush_due()) show();
     nanos now = clock.now();
     if (got_keys || now >= deadline) return;
 
-    // Sleep until an event, the deadline, or the moment the waiting frame may be shown.
+    // Sleep until input, the deadline, or the moment the waiting frame may be shown.
     nanos wake = deadline;
     if (dirty_ && have_image_) {
       int64_t due = last_flip_ns_ + flip_interval_ns_ - 1000000 - steady_ns();
       wake = std::min(wake, now + std::max<int64_t>(due, 0));
     }
-    int ms = static_cast<int>((wake - now) / 1000000);
-    if (real_waits_ && ms > 0)
-      SDL_WaitEventTimeout(nullptr, ms);
-    else
+    if (display_fd_ >= 0) {
+      pollfd p{display_fd_, POLLIN, 0};
+      nanos rest = wake - now;
+      timespec ts{static_cast<time_t>(rest / 1000000000), static_cast<long>(rest % 1000000000)};
+      int ready = ppoll(&p, 1, &ts, nullptr);
+      pump = ready != 0;  // input, or an interruption by a signal
+      if (!pump && wake >= deadline) return;
+    } else if (real_waits_) {
+      // Whole milliseconds, rounded up: the frame may start up to 1 ms late, but deadlines
+      // stay absolute, so nothing drifts.
+      int ms = static_cast<int>((rest_ms_ceil(wake - now)));
+      pump = SDL_WaitEventTimeout(nullptr, ms) != 0;
+      if (!pump && wake >= deadline) return;
+    } else {
       clock.sleep_until(wake);
+      pump = true;
+    }
   }
 }
 

@@ -75,6 +75,7 @@ class WindowBackend final : public Backend {
   int frame_texture_w_ = 0, frame_texture_h_ = 0;
   int scaled_w_ = 0, scaled_h_ = 0;
   bool real_waits_ = true;  // the video driver can sleep until an event arrives
+  int display_fd_ = -1;     // the X11 connection, when there is one
 
   Image image_;                         // the newest frame, dot for dot
   std::vector<unsigned char> shown_;    // what that frame was made of (see frame_key)
