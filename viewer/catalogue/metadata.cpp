@@ -44,7 +44,7 @@ constexpr long COMMENT_WINDOW = 796;
 
 // The bytes of the window as far as they could be read; everything past them reads as 0xFF,
 // which is what a byte read at the end of a stream gives when stored as a character.
-struct Window {
+struct TailBytes {
   unsigned char bytes[COMMENT_WINDOW];
   long length = 0;
   unsigned char at(long i) const { return i >= 0 && i < length ? bytes[i] : 0xFF; }
@@ -52,7 +52,7 @@ struct Window {
 
 // Reads the last `size` bytes of the file, a byte at a time through the stream's buffer.
 // False when the file is shorter than the window or cannot be positioned.
-bool read_window(FILE* f, long size, Window& w) {
+bool read_window(FILE* f, long size, TailBytes& w) {
   // A seek to before the start of the file fails: the file is shorter than the window.
   if (std::fseek(f, -size, SEEK_END) != 0) return false;
   w.length = 0;
@@ -65,19 +65,19 @@ bool read_window(FILE* f, long size, Window& w) {
 }
 
 // Offset of the first place in the window where `marker` starts, or -1.
-long find_marker(const Window& w, const char* marker) {
+long find_marker(const TailBytes& w, const char* marker) {
   long n = static_cast<long>(std::strlen(marker));
   for (long i = 0; i + n <= w.length; ++i)
     if (std::memcmp(w.bytes + i, marker, n) == 0) return i;
   return -1;
 }
 
-void copy(const Window& w, long from, int count, int to) {
+void copy(const TailBytes& w, long from, int count, int to) {
   for (int i = 0; i < count; ++i) crap[to + i] = w.at(from + i);
 }
 
 // Builds the line of `kind` in crap from the bytes that follow the marker at `pos`.
-void build_line(int kind, const Window& w, long pos) {
+void build_line(int kind, const TailBytes& w, long pos) {
   if (kind == 2) {
     copy(w, pos + 5, 34, 0);  // first comment line
     return;
@@ -115,7 +115,7 @@ void testfile(const char* filetest) {
     add(crap5);
     return;
   }
-  Window w;
+  TailBytes w;
   const char* marker = kind == 2 ? "COMNT" : "SAUCE00";
   long pos = -1;
   if (read_window(f, kind == 2 ? COMMENT_WINDOW : SAUCE_WINDOW, w)) pos = find_marker(w, marker);
