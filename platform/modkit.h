@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The menu's no-sound entry.
 constexpr uint16_t MOD_NO_SOUND = 255;
@@ -55,7 +56,7 @@ namespace modkit {
 // What the kit is doing: for tests, benchmarks and diagnostics. Safe to call at any time.
 struct Playback {
   bool playing = false;
-  const char* output = "";     // "SDL audio (<driver>)" or "silent", "" when nothing plays
+  std::string output;          // "SDL audio (<driver>)" or "silent", "" when nothing plays
   int rate = 0;                // mixing rate in Hz
   uint64_t frames_mixed = 0;   // stereo frames mixed since modplay
   int peak = 0;                // highest |sample| mixed since modplay or reset_peak()

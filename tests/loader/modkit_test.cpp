@@ -156,7 +156,7 @@ TEST_F(Kit, SecondPlayIsRefusedWhileTheFirstGoesOn) {
 TEST_F(Kit, PlaysAudiblyOnTheSdlDevice) {
   modinit();
   ASSERT_EQ(play(tiny::bytes(tiny::song({0, 1, 2, 3}, 64, 6))), MOD_PLAYING);
-  EXPECT_STREQ(modkit::playback().output, "SDL audio (dummy)");
+  EXPECT_EQ(modkit::playback().output, "SDL audio (dummy)");
   EXPECT_EQ(modkit::playback().rate, 10000);
   ASSERT_TRUE(wait_for([] { return modkit::playback().frames_mixed >= 2000; }));
   EXPECT_GT(modkit::playback().peak, 1000);
@@ -172,7 +172,7 @@ TEST_F(Kit, WithoutASoundSystemTheDefaultEntryPlaysSilently) {
   modselect(device);
   ASSERT_EQ(device, 0);
   ASSERT_EQ(play(tiny::bytes(tiny::song({0, 1, 2, 3}, 64, 6)), device), MOD_PLAYING);
-  EXPECT_STREQ(modkit::playback().output, "silent");
+  EXPECT_EQ(modkit::playback().output, "silent");
   ASSERT_TRUE(wait_for([] { return modkit::playback().frames_mixed >= 2000; }));
   EXPECT_GT(modkit::playback().peak, 1000) << "the music is mixed, only not heard";
 }
@@ -181,7 +181,7 @@ TEST_F(Kit, DeviceIndexWithoutADevicePlaysSilently) {
   for (uint16_t device : {uint16_t{7}, MOD_NO_SOUND}) {
     modinit();
     ASSERT_EQ(play(tiny::bytes(tiny::song()), device), MOD_PLAYING) << device;
-    EXPECT_STREQ(modkit::playback().output, "silent") << device;
+    EXPECT_EQ(modkit::playback().output, "silent") << device;
     modstop();
   }
 }
