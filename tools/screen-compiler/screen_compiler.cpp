@@ -434,15 +434,6 @@ void write_file(const std::string& path, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return;
   }
-  // Write only when different, so that an unchanged image does not rebuild its users.
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::ostringstream old;
-      old << in.rdbuf();
-      if (old.str() == text) return;
-    }
-  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   if (!out) fail("cannot write " + path);
@@ -499,10 +490,14 @@ std::string decompile(const std::string& name, int width, int height, long store
   return out.str();
 }
 
-[[noreturn]] void usage() {
-  fail(
+// The usage text: on stdout with status 0 when asked for, else on stderr with status 1.
+[[noreturn]] void usage(bool asked = false) {
+  std::fputs(
       "usage: screen-compiler [--name NAME] [--size N] [--include HEADER] [-o OUT] [--depfile D] SRC\n"
-      "       screen-compiler --decompile NAME WxH [--stored N] [-o OUT] IMAGE.bin");
+      "       screen-compiler --decompile NAME WxH [--stored N] [-o OUT] IMAGE.bin\n"
+      "The source format is described at the top of tools/screen-compiler/screen_compiler.cpp.\n",
+      asked ? stdout : stderr);
+  std::exit(asked ? 0 : 1);
 }
 
 }  // namespace
@@ -534,7 +529,7 @@ int main(int argc, char** argv) {
       decompile_name = value();
       decompile_size = value();
     } else if (a == "-h" || a == "--help")
-      usage();
+      usage(true);
     else if (!a.empty() && a[0] == '-')
       usage();
     else if (source.empty())
