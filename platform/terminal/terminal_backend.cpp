@@ -67,7 +67,9 @@ class TerminalBackend final : public Backend {
     out_.clear();
     if (!renderer_.render(frame, out_)) return;
     term::write_all(options_.out_fd, out_.data(), out_.size());
-    next_present_ = std::max(next_present_ + PRESENT_PERIOD, t);
+    // On schedule: the next slot a period on. After a pause: a period from now, no burst.
+    next_present_ = t - next_present_ >= PRESENT_PERIOD ? t + PRESENT_PERIOD
+                                                         : next_present_ + PRESENT_PERIOD;
   }
 
   void wait(Clock& clock, nanos deadline) override {
