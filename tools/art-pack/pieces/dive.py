@@ -140,6 +140,8 @@ def draw():
         cell = SEA[min(int(sea_level(y) * (len(SEA) - 1) + 0.5), len(SEA) - 1)]
         bg = cell[2] if cell[2] is not None else cell[1] & 7
         c.text(0, y, "\xc4" + mark, WHITE if y < 70 else (GREY if y < 110 else DGREY), bg)
+    # A black footer row: after a replay the key prompt plays on it, not on the sand.
+    c.fill(0, HEIGHT - 1, 79, HEIGHT - 1, (SPACE, None, BLACK))
     sig = "pixelwitch / lumen sect"
-    c.text(80 - len(sig) - 2, HEIGHT - 1, " " + sig + " ", YELLOW, BLACK)
+    c.text(80 - len(sig) - 1, HEIGHT - 1, sig, BROWN, BLACK)
     return c

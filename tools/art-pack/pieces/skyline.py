@@ -65,7 +65,7 @@ def draw():
         for y in range(0, 13):
             up = 13 - y
             centre_x = bx + up * slope
-            half = 0.6 + up * 0.09
+            half = 0.5 + up * 0.05
             for x in range(80):
                 if abs(x + 0.5 - centre_x) < half:
                     ch, fg, bg = c.get(x, y)
