@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,34 @@ TEST_F(ReplayTest, ScrollsWaitForTheRetraceOnlyWhenTheyShould) {
       std::snprintf(top, sizeof top, "%02d", static_cast<int>(f.number));
       EXPECT_EQ(std::string(f.text.begin(), f.text.begin() + 1) + char(f.text[2]), top)
           << c.name << ", frame " << f.number;
+    }
+  }
+}
+
+// Messy input replays to the end; nothing is written past the 32,000 bytes that ESC[2J may
+// clear (the sanitizer build watches every other write).
+TEST_F(ReplayTest, BinaryJunkReplaysSafely) {
+  HeadlessPc pc;
+  smoothoption = 0;
+  std::mt19937 rng(99);
+  for (int round = 0; round < 30; ++round) {
+    for (int m : {1, 2}) {
+      mode = static_cast<int16_t>(m);
+      LINES_FROM_TOP_OF_SCREEN = m == 2 ? 49 : 24;
+      textmode(m == 2 ? C4350 : C80);
+      std::memset(text_memory + 32000, OFF_SCREEN, TEXT_MEMORY_SIZE - 32000);
+      std::string bytes(1 + rng() % 20000, '\0');
+      const char favoured[] = "\x1b[;-0123456789ABCDHJKfmsu\r";
+      for (char& b : bytes)
+        b = round % 2 ? favoured[rng() % (sizeof favoured - 1)] : static_cast<char>(rng());
+      dir.write("JUNK.ANS", bytes);
+      ANSI pic{};
+      ASSERT_EQ(Show_ANSI_File("JUNK.ANS", &pic), 0) << "round " << round;
+      for (int i = 32000; i < TEXT_MEMORY_SIZE; ++i)
+        if (text_memory[i] != OFF_SCREEN) {
+          ADD_FAILURE() << "round " << round << ", mode " << m << ": byte " << i << " written";
+          break;
+        }
     }
   }
 }

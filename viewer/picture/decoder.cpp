@@ -20,10 +20,16 @@ unsigned char* cell(unsigned char* picture, int x, int y) {
   return picture + (y - 1) * ANSI_ROW_BYTES + (x - 1) * 2;
 }
 
+// `cells` cells from `from` on become a space on `attribute`: one row is built, then copied.
 void fill_blank(unsigned char* from, long cells, unsigned char attribute) {
-  for (long i = 0; i < cells; ++i) {
-    from[i * 2] = 0x20;
-    from[i * 2 + 1] = attribute;
+  unsigned char row[ANSI_ROW_BYTES];
+  for (int i = 0; i < ANSI_ROW_BYTES; i += 2) {
+    row[i] = 0x20;
+    row[i + 1] = attribute;
+  }
+  for (long done = 0; done < cells; done += ANSI_ROW_BYTES / 2) {
+    long n = cells - done < ANSI_ROW_BYTES / 2 ? cells - done : ANSI_ROW_BYTES / 2;
+    std::memcpy(from + done * 2, row, static_cast<size_t>(n) * 2);
   }
 }
 

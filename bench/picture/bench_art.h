@@ -1,0 +1,31 @@
+// Art for the picture benchmarks: a scratch directory, synthetic pictures, the bundled pack.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench_art {
+
+// Makes a scratch directory current until the object ends.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  void write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string path_, previous_;
+};
+
+// One row of coloured text, shades and half blocks, 79 cells wide, ended by CR LF.
+std::string picture_row(int n);
+// About `bytes` bytes of picture rows that go back up every 20 rows (ESC[20A), so that the
+// decoder reads all of it without reaching row 400.
+std::string overwriting_art(size_t bytes);
+// `rows` picture rows: a full 400-line picture when rows is 399.
+std::string tall_art(int rows);
+// The bundled art pack (examples/art/*.ans, *.dbl) read into memory, with names; when the
+// pack holds no picture, the test picture of tests/picture/fixtures stands in.
+std::vector<std::pair<std::string, std::string>> bundled_art();
+
+}  // namespace bench_art
