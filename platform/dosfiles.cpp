@@ -12,6 +12,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -20,7 +21,6 @@ struct Entry {
   std::string real;  // the host's name
   std::string dos;   // its DOS name
   bool ordinary = false;  // an ordinary, visible file (attribute 0)
-  long size = 0;
 };
 
 // Characters that a DOS 8.3 name may hold (besides letters and digits); all print as
@@ -76,12 +76,16 @@ std::vector<Entry> read_directory() {
     if (name == "." || name == "..") continue;
     Entry e;
     e.real = name;
-    struct stat st {};
-    // stat follows links: a link to an ordinary file counts as one, a broken or looping link
-    // does not.
-    if (name[0] != '.' && stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      e.ordinary = true;
-      e.size = static_cast<long>(st.st_size);
+    // Ordinary files are known from the directory entry itself; links (and file systems that
+    // do not say) need a stat, which follows links: a link to an ordinary file counts as one,
+    // a broken or looping link does not.
+    if (name[0] != '.') {
+      if (d->d_type == DT_REG) {
+        e.ordinary = true;
+      } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        e.ordinary = stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      }
     }
     entries.push_back(std::move(e));
   }
@@ -100,10 +104,15 @@ std::vector<Entry> read_directory() {
     else
       need_alias.push_back(i);
   }
+  // Where the numbering of each alias stem got to, so that many names sharing a stem do not
+  // try every number again.
+  std::unordered_map<std::string, int> next_number;
   for (size_t i : need_alias) {
     std::string base, ext;
     alias_parts(entries[i].real, base, ext);
-    for (int n = 1; n < 1000000; ++n) {
+    int& first = next_number[base + "." + ext];
+    for (int n = first + 1; n < 1000000; ++n) {
+      first = n;
       std::string tail = "~" + std::to_string(n);
       std::string name = base.substr(0, 8 - std::min<size_t>(8, tail.size())) + tail;
       if (!ext.empty()) name += "." + ext;
@@ -154,30 +163,37 @@ constexpr int KEPT_SEARCHES = 8;
 Search searches[KEPT_SEARCHES];
 unsigned next_id = 1;
 
-// The directory as the last search saw it, so that opening the files just found does not read
-// the directory again for each of them.
+// The directory as the last search saw it, with an index by DOS name, so that opening the files
+// just found neither reads the directory again nor walks the whole listing for each of them.
 std::vector<Entry> last_listing;
+std::unordered_map<std::string, size_t> last_index;
+
+void remember_listing(std::vector<Entry> listing) {
+  last_listing = std::move(listing);
+  last_index.clear();
+  for (size_t i = 0; i < last_listing.size(); ++i) last_index.emplace(last_listing[i].dos, i);
+}
 
 void fill_block(ffblk* block, unsigned id, unsigned pos, const Entry& e) {
   std::memset(block, 0, sizeof *block);
   std::memcpy(block->ff_reserved, &id, sizeof id);
   std::memcpy(block->ff_reserved + sizeof id, &pos, sizeof pos);
   block->ff_attrib = 0x20;  // archive, as DOS reports an ordinary file
-  block->ff_fsize = e.size;
+  struct stat st {};
+  block->ff_fsize = stat(e.real.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
   std::snprintf(block->ff_name, sizeof block->ff_name, "%s", e.dos.c_str());
 }
 
-const Entry* find_dos_name(const std::vector<Entry>& listing, const std::string& upper) {
-  for (const Entry& e : listing)
-    if (e.dos == upper) return &e;
-  return nullptr;
+const Entry* find_dos_name(const std::string& upper) {
+  auto it = last_index.find(upper);
+  return it == last_index.end() ? nullptr : &last_listing[it->second];
 }
 
 }  // namespace
 
 int findfirst(const char* mask, ffblk* block, int attrib) {
   std::memset(block, 0, sizeof *block);
-  last_listing = read_directory();
+  remember_listing(read_directory());
   std::string m = mask ? mask : "";
   if (m.empty() || m.size() > 64) return -1;
   // Anything with a path or drive names another directory, which this search never reads.
@@ -213,11 +229,11 @@ FILE* dos_fopen(const char* name, const char* mode) {
   }
   std::string upper;
   for (const char* p = name; *p; ++p) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  const Entry* e = find_dos_name(last_listing, upper);
+  const Entry* e = find_dos_name(upper);
   bool fresh = !e;
   if (!e) {
-    last_listing = read_directory();
-    e = find_dos_name(last_listing, upper);
+    remember_listing(read_directory());
+    e = find_dos_name(upper);
   }
   if (!e || !e->ordinary) {
     errno = ENOENT;
@@ -228,8 +244,8 @@ FILE* dos_fopen(const char* name, const char* mode) {
   if (fd < 0 && !fresh) {
     // The listing of the last search is stale (the file was renamed or removed since): look
     // again before giving up.
-    last_listing = read_directory();
-    e = find_dos_name(last_listing, upper);
+    remember_listing(read_directory());
+    e = find_dos_name(upper);
     if (!e || !e->ordinary) {
       errno = ENOENT;
       return nullptr;
