@@ -155,7 +155,8 @@ void modplay(uint16_t& status, uint16_t device, uint16_t rate, uint16_t effects,
 
 void modstop() {
   if (!mixer) return;
-  output.reset();  // no more sound from here on
+  mixer->mute();   // silence from the next buffer the device asks for
+  output.reset();  // the device is released: no more calls into the mixer
   mixer.reset();
   modkit::audio_down();
 }

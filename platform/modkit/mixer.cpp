@@ -70,13 +70,12 @@ void Mixer::set_scale(int channel, int scale) {
 void Mixer::mix(int16_t* out, int frames) {
   std::lock_guard<std::mutex> hold(lock_);
   int bytes = frames * 4;
-  int r = started_ && !ended_.load()
-              ? xmp_play_buffer(ctx(context_), out, bytes, loop_ ? 0 : 1)
-              : -XMP_END;
+  const bool sounding = started_ && !ended_.load() && !muted_.load();
+  int r = sounding ? xmp_play_buffer(ctx(context_), out, bytes, loop_ ? 0 : 1) : -XMP_END;
   if (r != 0) {
-    // The tune has ended (or never started): silence.
+    // The tune has ended, never started or was muted: silence.
     std::memset(out, 0, static_cast<size_t>(bytes));
-    if (started_) ended_.store(true);
+    if (sounding) ended_.store(true);
   } else {
     xmp_frame_info info;
     xmp_get_frame_info(ctx(context_), &info);

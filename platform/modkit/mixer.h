@@ -28,6 +28,9 @@ class Mixer {
   void set_scale(int channel, int scale);
   // Fills `frames` stereo frames (left, right) of signed 16-bit samples.
   void mix(int16_t* out, int frames);
+  // From now on mix() gives silence: the first step of a stop, taken before the device is
+  // released (which can take a buffer or two), so that the music ends at once.
+  void mute() { muted_.store(true); }
 
   int rate() const { return rate_; }
   uint64_t frames_mixed() const { return frames_mixed_.load(); }
@@ -54,6 +57,7 @@ class Mixer {
   std::atomic<int> peak_{0};
   std::atomic<int> loops_{0};
   std::atomic<bool> ended_{false};
+  std::atomic<bool> muted_{false};
 };
 
 }  // namespace modkit

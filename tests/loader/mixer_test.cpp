@@ -107,3 +107,18 @@ TEST(Mixer, ScaleChangesWhilePlayingTakeEffect) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Mixer, MuteSilencesTheVeryNextBuffer) {
+  std::vector<uint8_t> bytes = tiny::bytes(tiny::song({0, 1, 2, 3}, 64, 6));
+  modkit::Mixer m;
+  ASSERT_EQ(m.load(bytes.data(), bytes.size()), 0);
+  ASSERT_TRUE(m.start(RATE, true));
+  EXPECT_GT(mix_peak(m, 256), 0);
+  m.mute();
+  EXPECT_EQ(mix_peak(m, 256), 0);
+  EXPECT_EQ(mix_peak(m, RATE), 0);
+}
+
+}  // namespace
