@@ -75,10 +75,12 @@ void run_in_window(benchmark::State& state, double seconds, Step step) {
     const double cpu0 = process_cpu_seconds();
     const pc::nanos t0 = pc::now();
     int64_t frames0 = pc::frame_number();
-    while (pc::now() < end) step();
+    int64_t steps = 0;
+    for (; pc::now() < end; ++steps) step();
     const double wall = (pc::now() - t0) / 1e9;
     state.counters["cpu_percent"] = 100.0 * (process_cpu_seconds() - cpu0) / wall;
     state.counters["frames_per_s"] = (pc::frame_number() - frames0) / wall;
+    state.counters["steps_per_s"] = steps / wall;
   }
   pc::stop();
 }

@@ -1,22 +1,30 @@
-// The SDL2 window: presentation paced to the monitor, input while the program waits, and the
-// end of the program when the window is closed.
+// The SDL2 window: a display thread that owns SDL, and the program's side that hands it frames
+// and takes keys from it while the program waits.
 #include "window_backend.h"
 
 #include <SDL.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "../cp437.h"
 #include "../keyboard.h"
 #include "../machine.h"
 #include "display_fd.h"
+#include "key_map.h"
 
 namespace pc {
 
@@ -43,12 +51,12 @@ void release_signals() {
   for (int i = 0; i < 3; ++i) sigaction(caught_signals[i], &previous_actions[i], nullptr);
 }
 
-int64_t rest_ms_ceil(int64_t ns) { return (ns + 999999) / 1000000; }
-
-int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+// The display thread leaves the signals to the program's thread.
+void block_signals_in_this_thread() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : caught_signals) sigaddset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 // What a frame's picture is made of; two frames with the same key look the same. The blink
@@ -75,6 +83,27 @@ void frame_key(const Frame& f, std::vector<unsigned char>& key) {
   key.push_back(static_cast<unsigned char>(cursor ? f.cursor_row : 0));
 }
 
+// A frame with memory of its own.
+struct FrameCopy {
+  Frame frame;
+  unsigned char text[50 * 160] = {};
+  unsigned char pixels[320 * 200] = {};
+  unsigned char dac[256][3] = {};
+  unsigned char attr_palette[16] = {};
+
+  void take(const Frame& f) {
+    frame = f;
+    std::memcpy(text, f.text, static_cast<size_t>(f.rows == 50 ? 50 : 25) * 160);
+    if (f.mode == 0x13) std::memcpy(pixels, f.pixels, sizeof pixels);
+    std::memcpy(dac, f.dac, sizeof dac);
+    std::memcpy(attr_palette, f.attr_palette, sizeof attr_palette);
+    frame.text = text;
+    frame.pixels = pixels;
+    frame.dac = dac;
+    frame.attr_palette = attr_palette;
+  }
+};
+
 const char* program_name() {
   const char* name = ::program_invocation_short_name;  // glibc: the program's file name
   return name && *name ? name : "viewer";
@@ -82,39 +111,311 @@ const char* program_name() {
 
 }  // namespace
 
-// --- Opening ----------------------------------------------------------------------------
+// --- The display thread -----------------------------------------------------------------
 
-std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& error) {
+struct WindowBackend::Display {
+  explicit Display(const WindowOptions& o) : options(o) {}
+
+  const WindowOptions options;
+  std::thread thread;
+  int wake_fd = -1;  // eventfd: the program's side has something for the display thread
+
+  // Shared between the threads, under `mutex`.
+  std::mutex mutex;
+  std::condition_variable program_cv;  // wakes the program's side
+  bool set_up = false;
+  std::string error;          // why the window could not be opened
+  FrameCopy slot;             // the newest frame handed over
+  uint64_t slot_number = 0;   // counts the frames handed over
+  std::vector<uint16_t> keys; // typed, not yet in the BIOS buffer
+  bool quit_requested = false;
+  bool stop = false;
+  bool read_requested = false, read_done = false, read_ok = false;
+  Image read_image;
+  Rect rect;
+  std::atomic<bool> is_fullscreen{false};
+
+  // The display thread's own.
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* frame_texture = nullptr;
+  SDL_Texture* scaled_texture = nullptr;
+  int frame_texture_w = 0, frame_texture_h = 0, scaled_w = 0, scaled_h = 0;
+  int display_fd = -1;
+  bool no_display = false;
+  FrameCopy shown;
+  uint64_t shown_number = 0;
+  Image image;
+  KeyTranslator translator;
+
+  void wake() {
+    uint64_t one = 1;
+    if (write(wake_fd, &one, sizeof one) < 0) {
+      // The counter is full: the display thread has plenty to wake it.
+    }
+  }
+
+  void run();
+  bool set_up_sdl(std::string& why);
+  void tear_down_sdl();
+  void handle_event(const SDL_Event& event, std::vector<uint16_t>& typed, bool& quit, bool& redraw);
+  void upload();
+  void draw();
+  void sleep();
+};
+
+bool WindowBackend::Display::set_up_sdl(std::string& why) {
   // The program's own handlers decide what a signal does; SDL would turn them into quit events.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return nullptr;
+    why = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
   }
   SDL_Rect usable{0, 0, 1024, 768};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
   int w, h;
   initial_window_size(usable.w, usable.h, options.square_dots, w, h);
-  SDL_Window* window =
-      SDL_CreateWindow(program_name(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window = SDL_CreateWindow(program_name(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    why = std::string("cannot open a window: ") + SDL_GetError();
     SDL_Quit();
-    return nullptr;
+    return false;
   }
   SDL_SetWindowMinimumSize(window, 160, 100);
-  SDL_Renderer* renderer = SDL_CreateRenderer(
+  renderer = SDL_CreateRenderer(
       window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
-    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    why = std::string("cannot draw in the window: ") + SDL_GetError();
     SDL_DestroyWindow(window);
+    window = nullptr;
     SDL_Quit();
-    return nullptr;
+    return false;
   }
-  return std::make_unique<WindowBackend>(options, window, renderer);
+  display_fd = display_connection_fd(window);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  no_display = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderPresent(renderer);
+  return true;
+}
+
+void WindowBackend::Display::tear_down_sdl() {
+  if (scaled_texture) SDL_DestroyTexture(scaled_texture);
+  if (frame_texture) SDL_DestroyTexture(frame_texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  scaled_texture = frame_texture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+  SDL_Quit();
+}
+
+void WindowBackend::Display::run() {
+  block_signals_in_this_thread();
+  std::string why;
+  bool ok = set_up_sdl(why);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    set_up = true;
+    error = why;
+  }
+  program_cv.notify_all();
+  if (!ok) return;
+
+  bool redraw = false;
+  std::vector<uint16_t> typed;
+  for (;;) {
+    bool quit = false;
+    typed.clear();
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      handle_event(event, typed, quit, redraw);
+
+    bool new_frame = false, read = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stop) break;
+      keys.insert(keys.end(), typed.begin(), typed.end());
+      quit_requested = quit_requested || quit;
+      if (slot_number != shown_number) {
+        shown.take(slot.frame);
+        shown_number = slot_number;
+        new_frame = true;
+      }
+      read = read_requested;
+    }
+    if (!typed.empty() || quit) program_cv.notify_all();
+
+    if (new_frame) {
+      render_frame(shown.frame, image);
+      upload();
+      redraw = true;
+    }
+    if (read) {
+      draw();
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(renderer, &w, &h);
+      Image out;
+      out.width = w;
+      out.height = h;
+      out.pixels.assign(static_cast<size_t>(w) * h, 0);
+      bool read_ok_now = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                              out.pixels.data(), w * 4) == 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        read_image = std::move(out);
+        read_ok = read_ok_now;
+        read_requested = false;
+        read_done = true;
+      }
+      program_cv.notify_all();
+      redraw = true;  // the back buffer holds a drawing that was not shown
+      continue;
+    }
+    if (redraw) {
+      // With vsync this waits for the monitor; the loop then takes the newest frame.
+      draw();
+      SDL_RenderPresent(renderer);
+      redraw = false;
+      continue;
+    }
+    sleep();
+  }
+  tear_down_sdl();
+}
+
+// Sleeps until the display server or the program's side has something: on X11 on both at
+// once (and every 50 ms, for input that reaches SDL by other ways, such as an input method);
+// elsewhere, events are looked at every 4 ms, and every 20 ms where no display can send any
+// (the dummy driver).
+void WindowBackend::Display::sleep() {
+  pollfd fds[2] = {{wake_fd, POLLIN, 0}, {display_fd, POLLIN, 0}};
+  const int count = display_fd >= 0 ? 2 : 1;
+  const int timeout_ms = display_fd >= 0 ? 50 : no_display ? 20 : 4;
+  if (poll(fds, count, timeout_ms) > 0 && (fds[0].revents & POLLIN)) {
+    uint64_t n;
+    if (read(wake_fd, &n, sizeof n) < 0) {
+      // Nothing to clear.
+    }
+  }
+}
+
+void WindowBackend::Display::handle_event(const SDL_Event& event, std::vector<uint16_t>& typed,
+                                          bool& quit, bool& redraw) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          quit = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+          redraw = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      if (image.width) upload();
+      redraw = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT: {
+      KeyTranslator::Result r = translator.translate(event);
+      if (r.toggle_fullscreen) {
+        bool to_full = !is_fullscreen.load();
+        if (SDL_SetWindowFullscreen(window, to_full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+          is_fullscreen = to_full;
+          SDL_ShowCursor(to_full ? SDL_DISABLE : SDL_ENABLE);
+        }
+        redraw = true;
+      }
+      typed.insert(typed.end(), r.words.begin(), r.words.end());
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowBackend::Display::upload() {
+  if (frame_texture && (frame_texture_w != image.width || frame_texture_h != image.height)) {
+    SDL_DestroyTexture(frame_texture);
+    frame_texture = nullptr;
+  }
+  if (!frame_texture) {
+    frame_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
+    if (!frame_texture) return;
+    SDL_SetTextureScaleMode(frame_texture, SDL_ScaleModeNearest);
+    frame_texture_w = image.width;
+    frame_texture_h = image.height;
+  }
+  SDL_UpdateTexture(frame_texture, nullptr, image.pixels.data(), image.width * 4);
+}
+
+// Draws the picture into the back buffer: enlarged by whole factors with hard dot edges, then
+// brought to the target size smoothly, so that every dot keeps its sharp shape at any size.
+void WindowBackend::Display::draw() {
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  if (!frame_texture) return;
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+  Rect r = fit_picture(out_w, out_h, image.width, image.height, options.square_dots);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    rect = r;
+  }
+  SDL_Rect dst{r.x, r.y, r.w, r.h};
+  int fx, fy;
+  prescale_factors(image.width, image.height, r, fx, fy);
+  bool exact = r.w == image.width * fx && r.h == image.height * fy;
+  if (exact || !SDL_RenderTargetSupported(renderer)) {
+    SDL_RenderCopy(renderer, frame_texture, nullptr, &dst);
+    return;
+  }
+  int sw = image.width * fx, sh = image.height * fy;
+  if (scaled_texture && (scaled_w != sw || scaled_h != sh)) {
+    SDL_DestroyTexture(scaled_texture);
+    scaled_texture = nullptr;
+  }
+  if (!scaled_texture) {
+    scaled_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw, sh);
+    if (!scaled_texture) {
+      SDL_RenderCopy(renderer, frame_texture, nullptr, &dst);
+      return;
+    }
+    SDL_SetTextureScaleMode(scaled_texture, SDL_ScaleModeLinear);
+    scaled_w = sw;
+    scaled_h = sh;
+  }
+  SDL_SetRenderTarget(renderer, scaled_texture);
+  SDL_RenderCopy(renderer, frame_texture, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, scaled_texture, nullptr, &dst);
+}
+
+// --- The program's side -----------------------------------------------------------------
+
+std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& error) {
+  auto backend = std::make_unique<WindowBackend>(options);
+  if (!backend->open(error)) return nullptr;
+  return backend;
 }
 
 bool display_available() {
@@ -123,241 +424,109 @@ bool display_available() {
   return (x && *x) || (w && *w);
 }
 
-WindowBackend::WindowBackend(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer)
-    : options_(options), window_(window), renderer_(renderer) {
-  // Drivers without a display (dummy, offscreen) cannot wait for events: sleep instead.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  real_waits_ = !(driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0));
-  display_fd_ = display_connection_fd(window_);
-  SDL_DisplayMode mode;
-  int hz = 60;
-  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
-  flip_interval_ns_ = 1000000000LL / hz;
-  catch_signals();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
-  last_flip_ns_ = steady_ns();
-}
+WindowBackend::WindowBackend(const WindowOptions& options)
+    : display_(std::make_unique<Display>(options)) {}
 
 WindowBackend::~WindowBackend() { close(); }
 
+bool WindowBackend::open(std::string& error) {
+  Display& d = *display_;
+  d.wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (d.wake_fd < 0) {
+    error = std::string("cannot open a window: ") + std::strerror(errno);
+    return false;
+  }
+  d.thread = std::thread([&d] { d.run(); });
+  std::unique_lock<std::mutex> lock(d.mutex);
+  d.program_cv.wait(lock, [&d] { return d.set_up; });
+  if (!d.error.empty()) {
+    error = d.error;
+    lock.unlock();
+    d.thread.join();
+    ::close(d.wake_fd);
+    d.wake_fd = -1;
+    return false;
+  }
+  catch_signals();
+  return true;
+}
+
 void WindowBackend::close() {
-  if (closed_) return;
-  closed_ = true;
-  if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
-  if (frame_texture_) SDL_DestroyTexture(frame_texture_);
-  SDL_DestroyRenderer(renderer_);
-  SDL_DestroyWindow(window_);
-  scaled_texture_ = frame_texture_ = nullptr;
-  renderer_ = nullptr;
-  window_ = nullptr;
-  SDL_Quit();
+  Display& d = *display_;
+  if (!d.thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.stop = true;
+  }
+  d.wake();
+  d.thread.join();
+  ::close(d.wake_fd);
+  d.wake_fd = -1;
   release_signals();
 }
 
-// --- Presenting -------------------------------------------------------------------------
-
 void WindowBackend::present(const Frame& frame) {
-  if (closed_) return;
-  frame_key(frame, next_);
-  if (!have_image_ || next_ != shown_) {
-    render_frame(frame, image_);
-    shown_.swap(next_);
-    have_image_ = true;
-    upload();
-    dirty_ = true;
+  Display& d = *display_;
+  if (!d.thread.joinable()) return;
+  frame_key(frame, next_key_);
+  if (have_frame_ && next_key_ == kept_key_) return;  // looks the same as the last one
+  kept_key_.swap(next_key_);
+  have_frame_ = true;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.slot.take(frame);
+    ++d.slot_number;
   }
-  if (dirty_ && flush_due()) show();
-}
-
-// A frame is shown no sooner than one refresh period after the last, so that the vsync'd
-// present never waits on the one before it: at a 60 Hz monitor the newest of the 70 Hz frames
-// is shown at each refresh.
-bool WindowBackend::flush_due() const {
-  return steady_ns() - last_flip_ns_ >= flip_interval_ns_ - 1000000;
-}
-
-void WindowBackend::upload() {
-  if (frame_texture_ && (frame_texture_w_ != image_.width || frame_texture_h_ != image_.height)) {
-    SDL_DestroyTexture(frame_texture_);
-    frame_texture_ = nullptr;
-  }
-  if (!frame_texture_) {
-    frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, image_.width, image_.height);
-    if (!frame_texture_) return;
-    SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
-    frame_texture_w_ = image_.width;
-    frame_texture_h_ = image_.height;
-  }
-  SDL_UpdateTexture(frame_texture_, nullptr, image_.pixels.data(), image_.width * 4);
-}
-
-Rect WindowBackend::picture_rect() const {
-  int w = 0, h = 0;
-  if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
-  return fit_picture(w, h, image_.width ? image_.width : 720, image_.height ? image_.height : 400,
-                     options_.square_dots);
-}
-
-// Draws the picture into the back buffer: enlarged by whole factors with hard dot edges, then
-// brought to the target size smoothly, so that every dot keeps its sharp shape at any size.
-void WindowBackend::draw() {
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (!frame_texture_) return;
-  Rect r = picture_rect();
-  SDL_Rect dst{r.x, r.y, r.w, r.h};
-  int fx, fy;
-  prescale_factors(image_.width, image_.height, r, fx, fy);
-  bool exact = r.w == image_.width * fx && r.h == image_.height * fy;
-  if (exact || !SDL_RenderTargetSupported(renderer_)) {
-    SDL_RenderCopy(renderer_, frame_texture_, nullptr, &dst);
-    return;
-  }
-  int sw = image_.width * fx, sh = image_.height * fy;
-  if (scaled_texture_ && (scaled_w_ != sw || scaled_h_ != sh)) {
-    SDL_DestroyTexture(scaled_texture_);
-    scaled_texture_ = nullptr;
-  }
-  if (!scaled_texture_) {
-    scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_TARGET, sw, sh);
-    if (!scaled_texture_) {
-      SDL_RenderCopy(renderer_, frame_texture_, nullptr, &dst);
-      return;
-    }
-    SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
-    scaled_w_ = sw;
-    scaled_h_ = sh;
-  }
-  SDL_SetRenderTarget(renderer_, scaled_texture_);
-  SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, scaled_texture_, nullptr, &dst);
-}
-
-void WindowBackend::show() {
-  draw();
-  SDL_RenderPresent(renderer_);
-  last_flip_ns_ = steady_ns();
-  dirty_ = false;
-}
-
-bool WindowBackend::read_window(Image& out) {
-  if (closed_) return false;
-  draw();
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
-  out.width = w;
-  out.height = h;
-  out.pixels.assign(static_cast<size_t>(w) * h, 0);
-  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(), w * 4) == 0;
-  dirty_ = true;  // the back buffer now holds an unshown drawing; show it at the next chance
-  return ok;
-}
-
-bool WindowBackend::fullscreen() const {
-  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-}
-
-// --- Input and waiting ------------------------------------------------------------------
-
-void WindowBackend::handle_event(const SDL_Event& event, bool& got_keys) {
-  switch (event.type) {
-    case SDL_QUIT:
-      pc_exit(128 + SIGTERM);
-    case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          pc_exit(128 + SIGTERM);
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESTORED:
-          dirty_ = true;
-          break;
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
-          SDL_DisplayMode mode;
-          if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
-            flip_interval_ns_ = 1000000000LL / mode.refresh_rate;
-          break;
-        }
-        default:
-          break;
-      }
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      if (have_image_) upload();
-      dirty_ = true;
-      break;
-    case SDL_KEYDOWN:
-    case SDL_TEXTINPUT: {
-      KeyTranslator::Result r = keys_.translate(event);
-      if (r.toggle_fullscreen) {
-        bool to_full = !fullscreen();
-        SDL_SetWindowFullscreen(window_, to_full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        SDL_ShowCursor(to_full ? SDL_DISABLE : SDL_ENABLE);
-        dirty_ = true;
-      }
-      for (uint16_t w : r.words) {
-        keyboard_push(w);
-        got_keys = true;
-      }
-      break;
-    }
-    default:
-      break;
-  }
+  d.wake();
 }
 
 void WindowBackend::wait(Clock& clock, nanos deadline) {
-  if (closed_) {
-    clock.sleep_until(deadline);
-    return;
-  }
-  bool pump = true;
+  Display& d = *display_;
+  std::vector<uint16_t> typed;
   for (;;) {
-    // Pumping asks the display server for news, which is most of what idling costs: once per
-    // wait, and again only when the connection has something to read.
-    bool got_keys = false;
-    SDL_Event event;
-    if (pump) SDL_PumpEvents();
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-      handle_event(event, got_keys);
     if (pending_signal) pc_exit(128 + pending_signal);
-    if (dirty_ && have_image_ && flush_due()) show();
-    nanos now = clock.now();
-    if (got_keys || now >= deadline) return;
-
-    // Sleep until input, the deadline, or the moment the waiting frame may be shown.
-    nanos wake = deadline;
-    if (dirty_ && have_image_) {
-      int64_t due = last_flip_ns_ + flip_interval_ns_ - 1000000 - steady_ns();
-      wake = std::min(wake, now + std::max<int64_t>(due, 0));
+    bool quit = false;
+    if (d.thread.joinable()) {
+      std::lock_guard<std::mutex> lock(d.mutex);
+      typed.swap(d.keys);
+      quit = d.quit_requested;
     }
-    if (display_fd_ >= 0) {
-      pollfd p{display_fd_, POLLIN, 0};
-      nanos rest = wake - now;
-      timespec ts{static_cast<time_t>(rest / 1000000000), static_cast<long>(rest % 1000000000)};
-      int ready = ppoll(&p, 1, &ts, nullptr);
-      pump = ready != 0;  // input, or an interruption by a signal
-      if (!pump && wake >= deadline) return;
-    } else if (real_waits_) {
-      // Whole milliseconds, rounded up: the frame may start up to 1 ms late, but deadlines
-      // stay absolute, so nothing drifts.
-      int ms = static_cast<int>((rest_ms_ceil(wake - now)));
-      pump = SDL_WaitEventTimeout(nullptr, ms) != 0;
-      if (!pump && wake >= deadline) return;
-    } else {
-      clock.sleep_until(wake);
-      pump = true;
+    for (uint16_t w : typed) keyboard_push(w);
+    if (quit) pc_exit(128 + SIGTERM);
+    if (!typed.empty()) return;
+    const nanos now = clock.now();
+    if (now >= deadline) return;
+    if (clock.is_virtual() || !d.thread.joinable()) {
+      clock.sleep_until(deadline);
+      continue;
     }
+    // The real clock and the steady clock are both the monotonic clock: the deadline stays
+    // absolute.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(deadline - now);
+    std::unique_lock<std::mutex> lock(d.mutex);
+    d.program_cv.wait_until(lock, until, [&d] { return !d.keys.empty() || d.quit_requested; });
   }
+}
+
+bool WindowBackend::fullscreen() const { return display_->is_fullscreen.load(); }
+
+Rect WindowBackend::picture_rect() const {
+  std::lock_guard<std::mutex> lock(display_->mutex);
+  return display_->rect;
+}
+
+bool WindowBackend::read_window(Image& out) {
+  Display& d = *display_;
+  if (!d.thread.joinable()) return false;
+  std::unique_lock<std::mutex> lock(d.mutex);
+  d.read_requested = true;
+  d.read_done = false;
+  lock.unlock();
+  d.wake();
+  lock.lock();
+  if (!d.program_cv.wait_for(lock, std::chrono::seconds(5), [&d] { return d.read_done; })) return false;
+  out = std::move(d.read_image);
+  return d.read_ok;
 }
 
 // --- The end ----------------------------------------------------------------------------

@@ -1,10 +1,13 @@
 // The window backend: a pixel-exact VGA in an SDL2 window.
 //
-// The frame is drawn dot for dot (renderer.h), enlarged to the window with hard dot edges
-// (layout.h) and shown with vsync at the monitor's rate, the newest frame first. Keys become
-// BIOS key words (key_map.h); Alt+Enter toggles full screen. Closing the window, or SIGTERM,
-// SIGINT or SIGHUP, ends the program through pc_exit with status 128 + the signal number
-// (SIGTERM for the window), after the window has been closed.
+// The window lives on a display thread of its own, which sets up SDL, pumps its events, and
+// shows the newest frame with vsync at the monitor's rate; however long showing takes, the
+// program keeps its 70 Hz frames on absolute deadlines. Each frame is drawn dot for dot
+// (renderer.h) and enlarged to the window with hard dot edges (layout.h). Keys become BIOS key
+// words (key_map.h) that the program's thread puts into the BIOS buffer while it waits;
+// Alt+Enter toggles full screen. Closing the window, or SIGTERM, SIGINT or SIGHUP, ends the
+// program through pc_exit with status 128 + the signal number (SIGTERM for the window), after
+// the window has been closed.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +16,8 @@
 #include <vector>
 
 #include "../backend.h"
-#include "key_map.h"
 #include "layout.h"
 #include "renderer.h"
-
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace pc {
 
@@ -41,11 +39,13 @@ std::string final_screen_text(const Frame& frame);
 
 class WindowBackend final : public Backend {
  public:
-  // Use make_window_backend.
-  WindowBackend(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer);
+  explicit WindowBackend(const WindowOptions& options);
   ~WindowBackend() override;
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
+
+  // Starts the display thread and waits until it has opened the window, or says why not.
+  bool open(std::string& error);
 
   const char* name() const override { return "window"; }
   bool wants_virtual_clock() const override { return false; }
@@ -53,39 +53,21 @@ class WindowBackend final : public Backend {
   void wait(Clock& clock, nanos deadline) override;
   void restore(const Frame& final, bool keep_screen) override;
 
-  // For tests: full screen or not, and what the window shows now (draws it again, unshown).
+  // For tests: full screen or not; what the window shows once the newest frame is drawn (drawn
+  // again, unshown); the place of the picture in the window.
   bool fullscreen() const;
   bool read_window(Image& out);
-  // The place of the picture in the window now.
   Rect picture_rect() const;
 
+  struct Display;  // the display thread's side
+
  private:
-  void handle_event(const SDL_Event& event, bool& got_keys);
-  bool flush_due() const;
-  void draw();
-  void show();
-  void upload();
   void close();
 
-  WindowOptions options_;
-  SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  SDL_Texture* frame_texture_ = nullptr;
-  SDL_Texture* scaled_texture_ = nullptr;
-  int frame_texture_w_ = 0, frame_texture_h_ = 0;
-  int scaled_w_ = 0, scaled_h_ = 0;
-  bool real_waits_ = true;  // the video driver can sleep until an event arrives
-  int display_fd_ = -1;     // the X11 connection, when there is one
-
-  Image image_;                         // the newest frame, dot for dot
-  std::vector<unsigned char> shown_;    // what that frame was made of (see frame_key)
-  std::vector<unsigned char> next_;
-  bool have_image_ = false;
-  bool dirty_ = false;                  // image_ not yet shown
-  int64_t last_flip_ns_ = 0;            // steady time of the last vsync'd present
-  int64_t flip_interval_ns_ = 0;        // the monitor's refresh period
-  KeyTranslator keys_;
-  bool closed_ = false;
+  std::unique_ptr<Display> display_;
+  std::vector<unsigned char> kept_key_;  // what the last frame handed over looks like
+  std::vector<unsigned char> next_key_;
+  bool have_frame_ = false;
 };
 
 }  // namespace pc

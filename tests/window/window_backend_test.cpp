@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless_backend.h"
 #include "platform/keyboard.h"
@@ -71,7 +72,6 @@ TEST_F(WindowTest, ThePictureFillsItsPlaceAndTheRestIsBlack) {
     text_memory[i * 2] = 0xDB;
     text_memory[i * 2 + 1] = 0x0C;  // light red full blocks
   }
-  pc::present_if_due();
   window->present(pc::current_frame());
   pc::Image shown;
   ASSERT_TRUE(window->read_window(shown));
@@ -107,6 +107,13 @@ TEST_F(WindowTest, ThePictureFillsItsPlaceAndTheRestIsBlack) {
 }
 
 TEST_F(WindowTest, KeysReachTheBiosBufferWhileTheProgramWaits) {
+  // A key ends a wait for a key at once.
+  push_key(SDLK_ESCAPE, KMOD_NONE);
+  const pc::nanos start = pc::now();
+  pc::wait_for_key();
+  EXPECT_LT(pc::now() - start, 1000 * MS);
+  EXPECT_EQ(keyboard_take(), 0x011B);
+
   push_key(SDLK_F1, KMOD_LSHIFT);
   push_key(SDLK_LSHIFT, KMOD_LSHIFT);  // gives nothing
   push_key(SDLK_UP, KMOD_LCTRL);
@@ -114,12 +121,16 @@ TEST_F(WindowTest, KeysReachTheBiosBufferWhileTheProgramWaits) {
   push_text("q");
   push_key(SDLK_x, KMOD_LALT);
   push_text("x");  // swallowed: Alt+x is its own word
-  const pc::nanos deadline = pc::now() + 2000 * MS;
-  pc::wait_for_key();
-  EXPECT_LT(pc::now(), deadline) << "a key ends the wait at once";
-  const uint16_t expect[] = {0x5400, 0x8D00, 0x1071, 0x2D00};
-  for (uint16_t w : expect) EXPECT_EQ(keyboard_take(), w);
-  EXPECT_FALSE(keyboard_has_key());
+  const std::vector<uint16_t> expect = {0x5400, 0x8D00, 0x1071, 0x2D00};
+  std::vector<uint16_t> got;
+  const pc::nanos limit = pc::now() + 2000 * MS;
+  while (got.size() < expect.size() && pc::now() < limit) {
+    pc::wait_until(pc::now() + 10 * MS);
+    while (keyboard_has_key()) got.push_back(keyboard_take());
+  }
+  pc::wait_until(pc::now() + 30 * MS);
+  while (keyboard_has_key()) got.push_back(keyboard_take());
+  EXPECT_EQ(got, expect);
 }
 
 TEST_F(WindowTest, WaitWithoutInputSleepsUntilTheDeadline) {
@@ -129,15 +140,20 @@ TEST_F(WindowTest, WaitWithoutInputSleepsUntilTheDeadline) {
   EXPECT_FALSE(keyboard_has_key());
 }
 
+// Waits up to a second for the display thread to reach `full`.
+bool becomes_fullscreen(pc::WindowBackend* w, bool full) {
+  const pc::nanos limit = pc::now() + 1000 * MS;
+  while (w->fullscreen() != full && pc::now() < limit) pc::wait_until(pc::now() + 5 * MS);
+  return w->fullscreen() == full;
+}
+
 TEST_F(WindowTest, AltEnterTogglesFullScreenAndIsNotDelivered) {
   ASSERT_FALSE(window->fullscreen());
   push_key(SDLK_RETURN, KMOD_LALT);
-  pc::wait_until(pc::now() + 20 * MS);
-  EXPECT_TRUE(window->fullscreen());
-  EXPECT_FALSE(keyboard_has_key());
+  EXPECT_TRUE(becomes_fullscreen(window, true));
   push_key(SDLK_RETURN, KMOD_RALT);
+  EXPECT_TRUE(becomes_fullscreen(window, false));
   pc::wait_until(pc::now() + 20 * MS);
-  EXPECT_FALSE(window->fullscreen());
   EXPECT_FALSE(keyboard_has_key());
 }
 
