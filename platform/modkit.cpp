@@ -69,11 +69,16 @@ void modinit() {
   hook_exit();
   devices.clear();
   bool sound = modkit::audio_up();
+  // A sound system that lists no device and cannot open its default output has no sound.
+  if (sound && modkit::audio_device_count() == 0 && !modkit::default_output_opens()) {
+    modkit::audio_down();
+    sound = false;
+  }
+  std::vector<std::string> found = modkit::audio_devices(MOD_MAX_DEVICES - 1);
   std::string driver = modkit::audio_driver();
   devices.push_back({"", sound ? "Default output (" + modkit::console_name(driver, 20) + ")"
                                : "Default output (silent: no sound device found)"});
-  for (const std::string& name : modkit::audio_devices(MOD_MAX_DEVICES - 1))
-    devices.push_back({name, modkit::console_name(name, MENU_NAME_WIDTH)});
+  for (const std::string& name : found) devices.push_back({name, modkit::console_name(name, MENU_NAME_WIDTH)});
 }
 
 void modselect(uint16_t& device) {

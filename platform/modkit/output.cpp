@@ -120,6 +120,12 @@ void audio_down() {
   started_audio = false;
 }
 
+int audio_device_count() {
+  if (!SDL_WasInit(SDL_INIT_AUDIO)) return 0;
+  QuietStderr quiet;
+  return SDL_GetNumAudioDevices(0);
+}
+
 std::vector<std::string> audio_devices(int limit) {
   std::vector<std::string> names;
   if (!SDL_WasInit(SDL_INIT_AUDIO)) return names;
@@ -131,6 +137,20 @@ std::vector<std::string> audio_devices(int limit) {
     names.emplace_back(name);
   }
   return names;
+}
+
+bool default_output_opens() {
+  if (!SDL_WasInit(SDL_INIT_AUDIO)) return false;
+  QuietStderr quiet;
+  SDL_AudioSpec want{}, have{};
+  want.freq = 10000;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = OUTPUT_CHUNK_FRAMES;
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // stays paused
+  if (id == 0) return false;
+  SDL_CloseAudioDevice(id);
+  return true;
 }
 
 std::string audio_driver() {

@@ -24,8 +24,13 @@ class Output {
 bool audio_up();
 // Shuts the subsystem down again if audio_up() started it.
 void audio_down();
+// How many output devices the sound system lists (SDL's own count).
+int audio_device_count();
 // The devices the sound system reports, as SDL names them (UTF-8), at most `limit`.
 std::vector<std::string> audio_devices(int limit);
+// Whether the default output can be opened. Asked when the sound system lists no device: ALSA
+// without a sound card starts but can play nothing.
+bool default_output_opens();
 // The name of the sound system in use ("pulseaudio", "alsa", "dummy"), or "".
 std::string audio_driver();
 
