@@ -111,6 +111,8 @@ TEST(Tty, EverySignalThatEndsTheProgramGivesTheTerminalBackFirst) {
     if (child == 0) {
       rlimit none{0, 0};
       setrlimit(RLIMIT_CORE, &none);
+      int quiet = open("/dev/null", O_WRONLY);  // a sanitizer reports the faults it sees
+      if (quiet >= 0) dup2(quiet, 2);
       std::string error;
       if (!pc::term::tty_take(pty.slave, pty.slave, true, error)) _exit(3);
       raise(k.sig);
