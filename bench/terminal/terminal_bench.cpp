@@ -82,11 +82,16 @@ Screen load_art(const char* name) {
       if (final == 'm') {
         for (int k = 0; k < n; ++k) {
           int p = params[k];
-          if (p == 0) fg = 7, bg = 0, bold = blink = false;
-          else if (p == 1) bold = true;
-          else if (p == 5) blink = true;
-          else if (p >= 30 && p <= 37) fg = pc::term::vga_to_ansi(p - 30);
-          else if (p >= 40 && p <= 47) bg = pc::term::vga_to_ansi(p - 40);
+          if (p == 0)
+            fg = 7, bg = 0, bold = blink = false;
+          else if (p == 1)
+            bold = true;
+          else if (p == 5)
+            blink = true;
+          else if (p >= 30 && p <= 37)
+            fg = pc::term::vga_to_ansi(p - 30);
+          else if (p >= 40 && p <= 47)
+            bg = pc::term::vga_to_ansi(p - 40);
         }
       } else if (final == 'C') {
         x += params[0] ? params[0] : 1;
@@ -96,12 +101,19 @@ Screen load_art(const char* name) {
       i = j;
       continue;
     }
-    if (c == '\r') { x = 0; continue; }
-    if (c == '\n') { ++y; continue; }
+    if (c == '\r') {
+      x = 0;
+      continue;
+    }
+    if (c == '\n') {
+      ++y;
+      continue;
+    }
     if (x >= 80) x = 0, ++y;
     if (y >= 25) break;
     s.text[y * 160 + x * 2] = c;
-    s.text[y * 160 + x * 2 + 1] = static_cast<unsigned char>((blink ? 0x80 : 0) | (bg << 4) | fg | (bold ? 8 : 0));
+    s.text[y * 160 + x * 2 + 1] =
+        static_cast<unsigned char>((blink ? 0x80 : 0) | (bg << 4) | fg | (bold ? 8 : 0));
     ++x;
   }
   return s;
@@ -121,7 +133,8 @@ void FullScreen(benchmark::State& state) {
     r.render(s.frame(), out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetLabel(std::string(art_files[state.range(0)]) + " " + pc::term::colour_depth_name(depth_of(state.range(1))));
+  state.SetLabel(std::string(art_files[state.range(0)]) + " " +
+                 pc::term::colour_depth_name(depth_of(state.range(1))));
   state.counters["bytes"] = static_cast<double>(out.size());
 }
 
@@ -142,7 +155,8 @@ void OneCellChange(benchmark::State& state) {
     r.render(s.frame(), out);
     largest = std::max(largest, out.size());
   }
-  state.SetLabel(std::string(art_files[state.range(0)]) + " " + pc::term::colour_depth_name(depth_of(state.range(1))));
+  state.SetLabel(std::string(art_files[state.range(0)]) + " " +
+                 pc::term::colour_depth_name(depth_of(state.range(1))));
   state.counters["bytes"] = static_cast<double>(largest);
 }
 
@@ -166,7 +180,8 @@ void FadeStep(benchmark::State& state) {
     total += static_cast<double>(out.size());
     ++steps;
   }
-  state.SetLabel(std::string(art_files[state.range(0)]) + " " + pc::term::colour_depth_name(depth_of(state.range(1))));
+  state.SetLabel(std::string(art_files[state.range(0)]) + " " +
+                 pc::term::colour_depth_name(depth_of(state.range(1))));
   state.counters["bytes"] = steps ? total / static_cast<double>(steps) : 0;
 }
 

@@ -109,7 +109,9 @@ int nearest_256(Rgb c) {
 }
 
 Rgb vga_text_rgb(int n) {
-  auto level = [&](int bit) { return static_cast<uint8_t>(((n >> bit) & 1) * 170 + ((n >> 3) & 1) * 85); };
+  auto level = [&](int bit) {
+    return static_cast<uint8_t>(((n >> bit) & 1) * 170 + ((n >> 3) & 1) * 85);
+  };
   Rgb c{level(2), level(1), level(0)};
   if (n == 6) c.g = 85;  // brown, not dark yellow
   return c;
@@ -130,10 +132,8 @@ TermColour term_colour(Rgb c, ColourDepth depth) {
   switch (depth) {
     case ColourDepth::Truecolor:
       return TAG_RGB | (TermColour{c.r} << 16) | (TermColour{c.g} << 8) | c.b;
-    case ColourDepth::Palette256:
-      return TAG_256 | static_cast<TermColour>(nearest_256(c));
-    case ColourDepth::Ansi16:
-      break;
+    case ColourDepth::Palette256: return TAG_256 | static_cast<TermColour>(nearest_256(c));
+    case ColourDepth::Ansi16: break;
   }
   return TAG_16 | static_cast<TermColour>(nearest_ansi16(c));
 }

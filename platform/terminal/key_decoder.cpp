@@ -21,7 +21,7 @@ constexpr int S = MOD_SHIFT, C = MOD_CTRL;
 enum : unsigned char { WITH_NUMBER = 0, BARE = 1 };
 
 struct Form {
-  char intro;  // '[' after CSI (ESC [), 'O' after SS3 (ESC O), 'L' after the Linux console's ESC [ [
+  char intro;  // '[' after ESC [, 'O' after ESC O, 'L' after the Linux console's ESC [ [
   int number;  // the number before the final byte
   char final;  // final byte; the rxvt finals ^ $ @ are looked up as '~'
   int key;     // named(Key), an ASCII character or NO_KEY
@@ -40,8 +40,8 @@ const Form forms[] = {
     {'[', 1, 'D', named(Key::Left), 0, BARE},
     {'[', 1, 'H', named(Key::Home), 0, BARE},
     {'[', 1, 'F', named(Key::End), 0, BARE},
-    {'[', 1, 'E', NO_KEY, 0, BARE},  // keypad 5 without Num Lock
-    {'[', 1, 'G', NO_KEY, 0, BARE},  // keypad 5 on the Linux console
+    {'[', 1, 'E', NO_KEY, 0, BARE},           // keypad 5 without Num Lock
+    {'[', 1, 'G', NO_KEY, 0, BARE},           // keypad 5 on the Linux console
     {'[', 1, 'Z', named(Key::Tab), S, BARE},  // Shift+Tab
     // xterm F1-F4 with modifiers. A bare CSI P is the Linux console's Pause key.
     {'[', 1, 'P', named(Key::F1), 0, WITH_NUMBER},
@@ -199,8 +199,10 @@ Parsed control_byte(unsigned char c) {
 // drivers deliver characters that have no key of their own.
 Parsed utf8(const unsigned char* b, size_t n, bool final) {
   unsigned char lead = b[0];
-  size_t need = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-              : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  size_t need = lead >= 0xC2 && lead <= 0xDF   ? 2
+                : lead >= 0xE0 && lead <= 0xEF ? 3
+                : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                               : 0;
   if (need == 0) return ignored(1);
   char32_t cp = lead & (0x3F >> (need - 1));
   for (size_t i = 1; i < need; ++i) {
@@ -326,7 +328,8 @@ Parsed escape(const unsigned char* b, size_t n, bool final) {
     if (b[2] != '[' && b[2] != 'O') return key(1, named(Key::Esc), 0);
     Parsed inner = parse(b + 1, n - 1, final);
     if (inner.kind == Decoded::INCOMPLETE) return inner;
-    if (inner.kind != Decoded::KEY) return {inner.kind, inner.length + 1, NO_KEY, 0, inner.attributes};
+    if (inner.kind != Decoded::KEY)
+      return {inner.kind, inner.length + 1, NO_KEY, 0, inner.attributes};
     return key(inner.length + 1, inner.key, inner.mods | MOD_ALT);
   }
   if (c >= 0x80) return key(1, named(Key::Esc), 0);  // Esc, then a UTF-8 character
@@ -369,7 +372,8 @@ Decoded decode_input(const unsigned char* bytes, size_t size, bool final) {
   return d;
 }
 
-void KeyDecoder::feed(const unsigned char* data, size_t size, nanos now, std::vector<Decoded>& out) {
+void KeyDecoder::feed(const unsigned char* data, size_t size, nanos now,
+                      std::vector<Decoded>& out) {
   size_t i = 0;
   if (skipping_) {
     for (; i < size; ++i) {

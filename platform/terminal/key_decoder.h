@@ -17,11 +17,11 @@ namespace pc::term {
 
 struct Decoded {
   enum Kind {
-    INCOMPLETE,          // the bytes may be the start of a longer sequence: read more first
-    KEY,                 // `word` is a BIOS key word
-    IGNORED,             // a sequence or byte that is no key: swallowed whole
-    DEVICE_ATTRIBUTES,   // the terminal's answer to "CSI c"; `attributes` has bit n set for
-                         // each reported parameter n < 32 (4 = sixel graphics)
+    INCOMPLETE,         // the bytes may be the start of a longer sequence: read more first
+    KEY,                // `word` is a BIOS key word
+    IGNORED,            // a sequence or byte that is no key: swallowed whole
+    DEVICE_ATTRIBUTES,  // the terminal's answer to "CSI c"; `attributes` has bit n set for
+                        // each reported parameter n < 32 (4 = sixel graphics)
   };
   Kind kind = INCOMPLETE;
   size_t length = 0;  // bytes used; 0 only for INCOMPLETE

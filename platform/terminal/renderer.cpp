@@ -243,7 +243,8 @@ void Renderer::build_notice(int needed_rows) {
   std::string now = std::to_string(size_.cols) + " x " + std::to_string(size_.rows);
   std::string lines[2] = {"This screen needs a terminal of " + need + " characters.",
                           "This one is " + now + ": please make it larger."};
-  if (static_cast<int>(lines[0].size()) > size_.cols || static_cast<int>(lines[1].size()) > size_.cols) {
+  if (static_cast<int>(lines[0].size()) > size_.cols ||
+      static_cast<int>(lines[1].size()) > size_.cols) {
     lines[0] = "Needs " + need;
     lines[1] = "Now " + now;
   }

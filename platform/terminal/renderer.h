@@ -14,7 +14,7 @@ namespace pc::term {
 struct TerminalSize {
   int cols = 80;
   int rows = 25;
-  int cell_width = 0;   // pixels of one cell, 0 when the terminal does not say
+  int cell_width = 0;  // pixels of one cell, 0 when the terminal does not say
   int cell_height = 0;
 };
 

@@ -19,8 +19,8 @@ int append_output(char* data, int size, void* priv) {
 
 }  // namespace
 
-bool encode_sixel(const unsigned char* pixels, const unsigned char (*dac)[3], int width,
-                  int height, std::string& out) {
+bool encode_sixel(const unsigned char* pixels, const unsigned char (*dac)[3], int width, int height,
+                  std::string& out) {
   if (width <= 0 || height <= 0) return false;
   std::vector<unsigned char> scaled(static_cast<size_t>(width) * static_cast<size_t>(height));
   std::vector<int> source_x(static_cast<size_t>(width));

@@ -68,8 +68,8 @@ class TerminalBackend final : public Backend {
     if (!renderer_.render(frame, out_)) return;
     term::write_all(options_.out_fd, out_.data(), out_.size());
     // On schedule: the next slot a period on. After a pause: a period from now, no burst.
-    next_present_ = t - next_present_ >= PRESENT_PERIOD ? t + PRESENT_PERIOD
-                                                         : next_present_ + PRESENT_PERIOD;
+    next_present_ =
+        t - next_present_ >= PRESENT_PERIOD ? t + PRESENT_PERIOD : next_present_ + PRESENT_PERIOD;
   }
 
   void wait(Clock& clock, nanos deadline) override {
@@ -90,7 +90,8 @@ class TerminalBackend final : public Backend {
       fds[count++] = {term::tty_event_fd(), POLLIN, 0};
       if (!input_closed_) fds[count++] = {options_.in_fd, POLLIN, 0};
       nanos span = until - now;
-      timespec timeout{static_cast<time_t>(span / 1'000'000'000), static_cast<long>(span % 1'000'000'000)};
+      timespec timeout{static_cast<time_t>(span / 1'000'000'000),
+                       static_cast<long>(span % 1'000'000'000)};
       int r = ppoll(fds, count, &timeout, nullptr);
       if (r > 0 && count == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
           !(fds[1].revents & POLLIN))

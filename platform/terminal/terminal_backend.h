@@ -19,8 +19,8 @@ struct TerminalOptions {
   int in_fd = 0;
   int out_fd = 1;
   term::ColourDepth depth = term::ColourDepth::Truecolor;
-  bool handle_signals = true;   // install the signal handlers (see tty.h)
-  bool ask_attributes = true;   // ask the terminal whether it shows sixel graphics
+  bool handle_signals = true;  // install the signal handlers (see tty.h)
+  bool ask_attributes = true;  // ask the terminal whether it shows sixel graphics
 };
 
 // The backend on given descriptors (tests and benchmarks drive it through a pseudo-terminal).

@@ -31,8 +31,8 @@ bool atexit_registered = false;
 
 const int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 const int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-const int all_signals[] = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH,
-                           SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+const int all_signals[] = {SIGINT,   SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT,
+                           SIGWINCH, SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
 constexpr int SIGNAL_SLOTS = 65;
 struct sigaction previous[SIGNAL_SLOTS];
 bool installed[SIGNAL_SLOTS] = {};
@@ -178,8 +178,8 @@ bool tty_take(int in, int out, bool handle_signals, std::string& error) {
   out_fd = out;
   saved_modes = modes;
   raw_modes = modes;
-  raw_modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                               ICRNL | IXON);
+  raw_modes.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw_modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw_modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   raw_modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);

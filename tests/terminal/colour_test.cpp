@@ -37,7 +37,8 @@ TEST(Colour, DepthFromTheEnvironment) {
     std::string error;
     std::string label = std::string(k.viewer_color ? k.viewer_color : "-") + " / " +
                         (k.colorterm ? k.colorterm : "-") + " / " + (k.term ? k.term : "-");
-    ASSERT_TRUE(pc::term::detect_colour_depth(k.viewer_color, k.colorterm, k.term, d, error)) << label;
+    ASSERT_TRUE(pc::term::detect_colour_depth(k.viewer_color, k.colorterm, k.term, d, error))
+        << label;
     EXPECT_EQ(d, k.depth) << label;
   }
   ColourDepth d = ColourDepth::Ansi16;
@@ -57,7 +58,8 @@ TEST(Colour, DacComponentsWidenToEightBits) {
     EXPECT_EQ(pc::term::dac_rgb(entry).g, k.eight) << int(k.six);
   }
   for (int v = 1; v < 64; ++v) {
-    unsigned char a[3] = {static_cast<unsigned char>(v - 1), 0, 0}, b[3] = {static_cast<unsigned char>(v), 0, 0};
+    unsigned char a[3] = {static_cast<unsigned char>(v - 1), 0, 0},
+                  b[3] = {static_cast<unsigned char>(v), 0, 0};
     EXPECT_LT(pc::term::dac_rgb(a).r, pc::term::dac_rgb(b).r) << v;
   }
 }
@@ -67,10 +69,14 @@ const struct {
   const char* name;
   int vga, ansi;
 } named_colours[] = {
-    {"black", 0, 0},       {"blue", 1, 4},          {"green", 2, 2},        {"cyan", 3, 6},
-    {"red", 4, 1},         {"magenta", 5, 5},       {"brown", 6, 3},        {"light grey", 7, 7},
-    {"dark grey", 8, 8},   {"light blue", 9, 12},   {"light green", 10, 10}, {"light cyan", 11, 14},
-    {"light red", 12, 9},  {"light magenta", 13, 13}, {"yellow", 14, 11},   {"white", 15, 15},
+    {"black", 0, 0},         {"blue", 1, 4},
+    {"green", 2, 2},         {"cyan", 3, 6},
+    {"red", 4, 1},           {"magenta", 5, 5},
+    {"brown", 6, 3},         {"light grey", 7, 7},
+    {"dark grey", 8, 8},     {"light blue", 9, 12},
+    {"light green", 10, 10}, {"light cyan", 11, 14},
+    {"light red", 12, 9},    {"light magenta", 13, 13},
+    {"yellow", 14, 11},      {"white", 15, 15},
 };
 
 TEST(Colour, SixteenColoursSwapRedAndBlue) {
@@ -90,7 +96,8 @@ TEST(Colour, NearestOfThe256ColourPalette) {
   uint32_t state = 99;
   for (int round = 0; round < 4096; ++round) {
     state = state * 1664525u + 1013904223u;
-    Rgb c{static_cast<uint8_t>(state >> 8), static_cast<uint8_t>(state >> 16), static_cast<uint8_t>(state >> 24)};
+    Rgb c{static_cast<uint8_t>(state >> 8), static_cast<uint8_t>(state >> 16),
+          static_cast<uint8_t>(state >> 24)};
     Rgb p = pc::term::palette_256_rgb(pc::term::nearest_256(c));
     EXPECT_LE(std::abs(p.r - c.r) + std::abs(p.g - c.g) + std::abs(p.b - c.b), 3 * 48)
         << int(c.r) << "," << int(c.g) << "," << int(c.b);
@@ -105,13 +112,17 @@ TEST(Colour, SgrParametersOfEachDepth) {
     bool background;
     std::string sgr;
   } cases[] = {
-      {"truecolor foreground", pc::term::term_colour(c, ColourDepth::Truecolor), false, "38;2;170;85;0"},
-      {"truecolor background", pc::term::term_colour(c, ColourDepth::Truecolor), true, "48;2;170;85;0"},
+      {"truecolor foreground", pc::term::term_colour(c, ColourDepth::Truecolor), false,
+       "38;2;170;85;0"},
+      {"truecolor background", pc::term::term_colour(c, ColourDepth::Truecolor), true,
+       "48;2;170;85;0"},
       {"256 foreground", pc::term::term_colour(c, ColourDepth::Palette256), false,
        "38;5;" + std::to_string(pc::term::nearest_256(c))},
       {"16 brown foreground", pc::term::term_colour(c, ColourDepth::Ansi16), false, "33"},
-      {"16 light red background", pc::term::term_colour({255, 85, 85}, ColourDepth::Ansi16), true, "101"},
-      {"16 light blue foreground", pc::term::term_colour({85, 85, 255}, ColourDepth::Ansi16), false, "94"},
+      {"16 light red background", pc::term::term_colour({255, 85, 85}, ColourDepth::Ansi16), true,
+       "101"},
+      {"16 light blue foreground", pc::term::term_colour({85, 85, 255}, ColourDepth::Ansi16), false,
+       "94"},
       {"default foreground", pc::term::TERMINAL_DEFAULT, false, "39"},
       {"default background", pc::term::TERMINAL_DEFAULT, true, "49"},
   };

@@ -49,62 +49,129 @@ struct KeyCase {
 // What the terminals send, by terminal. Bytes of the same key in different forms on purpose.
 const KeyCase key_cases[] = {
     // xterm, VTE (GNOME Terminal), kitty, foot, Alacritty, WezTerm
-    {"xterm", "\x1bOP", "F1"},           {"xterm", "\x1bOQ", "F2"},
-    {"xterm", "\x1bOR", "F3"},           {"xterm", "\x1bOS", "F4"},
-    {"xterm", "\x1b[15~", "F5"},         {"xterm", "\x1b[17~", "F6"},
-    {"xterm", "\x1b[18~", "F7"},         {"xterm", "\x1b[19~", "F8"},
-    {"xterm", "\x1b[20~", "F9"},         {"xterm", "\x1b[21~", "F10"},
-    {"xterm", "\x1b[23~", "F11"},        {"xterm", "\x1b[24~", "F12"},
-    {"xterm", "\x1b[1;2P", "Shift+F1"},  {"xterm", "\x1b[1;5P", "Ctrl+F1"},
-    {"xterm", "\x1b[1;3P", "Alt+F1"},    {"xterm", "\x1b[1;2S", "Shift+F4"},
-    {"xterm", "\x1b[15;2~", "Shift+F5"}, {"xterm", "\x1b[24;5~", "Ctrl+F12"},
-    {"xterm", "\x1b[21;3~", "Alt+F10"},  {"xterm", "\x1b[23;2~", "Shift+F11"},
-    {"xterm", "\x1b[A", "Up"},           {"xterm", "\x1b[B", "Down"},
-    {"xterm", "\x1b[C", "Right"},        {"xterm", "\x1b[D", "Left"},
-    {"xterm", "\x1b[H", "Home"},         {"xterm", "\x1b[F", "End"},
-    {"xterm", "\x1bOA", "Up"},           {"xterm", "\x1bOH", "Home"},
-    {"xterm", "\x1b[1;5A", "Ctrl+Up"},   {"xterm", "\x1b[1;3B", "Alt+Down"},
-    {"xterm", "\x1b[1;2D", "Shift+Left"}, {"xterm", "\x1b[1;5H", "Ctrl+Home"},
-    {"xterm", "\x1b[1;5F", "Ctrl+End"},  {"xterm", "\x1b[1;9C", "Alt+Right"},
-    {"xterm", "\x1b[5~", "PgUp"},        {"xterm", "\x1b[6~", "PgDn"},
-    {"xterm", "\x1b[2~", "Ins"},         {"xterm", "\x1b[3~", "Del"},
-    {"xterm", "\x1b[6;5~", "Ctrl+PgDn"}, {"xterm", "\x1b[3;5~", "Ctrl+Del"},
-    {"xterm", "\x1b[Z", "Shift+Tab"},    {"xterm", "\x1b[27;5;9~", "Ctrl+Tab"},
-    {"kitty", "\x1b[13~", "F3"},         {"kitty", "\x1b[13;5u", "Ctrl+Enter"},
-    {"kitty", "\x1b[97;5u", "Ctrl+a"},   {"kitty", "\x1b[27u", "Esc"},
+    {"xterm", "\x1bOP", "F1"},
+    {"xterm", "\x1bOQ", "F2"},
+    {"xterm", "\x1bOR", "F3"},
+    {"xterm", "\x1bOS", "F4"},
+    {"xterm", "\x1b[15~", "F5"},
+    {"xterm", "\x1b[17~", "F6"},
+    {"xterm", "\x1b[18~", "F7"},
+    {"xterm", "\x1b[19~", "F8"},
+    {"xterm", "\x1b[20~", "F9"},
+    {"xterm", "\x1b[21~", "F10"},
+    {"xterm", "\x1b[23~", "F11"},
+    {"xterm", "\x1b[24~", "F12"},
+    {"xterm", "\x1b[1;2P", "Shift+F1"},
+    {"xterm", "\x1b[1;5P", "Ctrl+F1"},
+    {"xterm", "\x1b[1;3P", "Alt+F1"},
+    {"xterm", "\x1b[1;2S", "Shift+F4"},
+    {"xterm", "\x1b[15;2~", "Shift+F5"},
+    {"xterm", "\x1b[24;5~", "Ctrl+F12"},
+    {"xterm", "\x1b[21;3~", "Alt+F10"},
+    {"xterm", "\x1b[23;2~", "Shift+F11"},
+    {"xterm", "\x1b[A", "Up"},
+    {"xterm", "\x1b[B", "Down"},
+    {"xterm", "\x1b[C", "Right"},
+    {"xterm", "\x1b[D", "Left"},
+    {"xterm", "\x1b[H", "Home"},
+    {"xterm", "\x1b[F", "End"},
+    {"xterm", "\x1bOA", "Up"},
+    {"xterm", "\x1bOH", "Home"},
+    {"xterm", "\x1b[1;5A", "Ctrl+Up"},
+    {"xterm", "\x1b[1;3B", "Alt+Down"},
+    {"xterm", "\x1b[1;2D", "Shift+Left"},
+    {"xterm", "\x1b[1;5H", "Ctrl+Home"},
+    {"xterm", "\x1b[1;5F", "Ctrl+End"},
+    {"xterm", "\x1b[1;9C", "Alt+Right"},
+    {"xterm", "\x1b[5~", "PgUp"},
+    {"xterm", "\x1b[6~", "PgDn"},
+    {"xterm", "\x1b[2~", "Ins"},
+    {"xterm", "\x1b[3~", "Del"},
+    {"xterm", "\x1b[6;5~", "Ctrl+PgDn"},
+    {"xterm", "\x1b[3;5~", "Ctrl+Del"},
+    {"xterm", "\x1b[Z", "Shift+Tab"},
+    {"xterm", "\x1b[27;5;9~", "Ctrl+Tab"},
+    {"kitty", "\x1b[13~", "F3"},
+    {"kitty", "\x1b[13;5u", "Ctrl+Enter"},
+    {"kitty", "\x1b[97;5u", "Ctrl+a"},
+    {"kitty", "\x1b[27u", "Esc"},
     {"kitty", "\x1b[97:65;2u", "A"},
     // Konsole (older) and xterm's old function keys
-    {"Konsole", "\x1bO2P", "Shift+F1"},  {"Konsole", "\x1bO5Q", "Ctrl+F2"},
-    {"Konsole", "\x1bO1;3R", "Alt+F3"},  {"xterm-r6", "\x1b[11~", "F1"},
+    {"Konsole", "\x1bO2P", "Shift+F1"},
+    {"Konsole", "\x1bO5Q", "Ctrl+F2"},
+    {"Konsole", "\x1bO1;3R", "Alt+F3"},
+    {"xterm-r6", "\x1b[11~", "F1"},
     // rxvt, urxvt
-    {"rxvt", "\x1b[12~", "F2"},          {"rxvt", "\x1b[14~", "F4"},
-    {"rxvt", "\x1b[7~", "Home"},         {"rxvt", "\x1b[8~", "End"},
-    {"rxvt", "\x1b[a", "Shift+Up"},      {"rxvt", "\x1bOa", "Ctrl+Up"},
-    {"rxvt", "\x1bOd", "Ctrl+Left"},     {"rxvt", "\x1b[11^", "Ctrl+F1"},
-    {"rxvt", "\x1b[5^", "Ctrl+PgUp"},    {"rxvt", "\x1b[23$", "Shift+F11"},
-    {"rxvt", "\x1b[7^", "Ctrl+Home"},    {"rxvt", "\x1b\x1b[A", "Alt+Up"},
-    {"rxvt", "\x1b\x1b[11~", "Alt+F1"},  {"rxvt", "\x1b[2@", "Ctrl+Ins"},
+    {"rxvt", "\x1b[12~", "F2"},
+    {"rxvt", "\x1b[14~", "F4"},
+    {"rxvt", "\x1b[7~", "Home"},
+    {"rxvt", "\x1b[8~", "End"},
+    {"rxvt", "\x1b[a", "Shift+Up"},
+    {"rxvt", "\x1bOa", "Ctrl+Up"},
+    {"rxvt", "\x1bOd", "Ctrl+Left"},
+    {"rxvt", "\x1b[11^", "Ctrl+F1"},
+    {"rxvt", "\x1b[5^", "Ctrl+PgUp"},
+    {"rxvt", "\x1b[23$", "Shift+F11"},
+    {"rxvt", "\x1b[7^", "Ctrl+Home"},
+    {"rxvt", "\x1b\x1b[A", "Alt+Up"},
+    {"rxvt", "\x1b\x1b[11~", "Alt+F1"},
+    {"rxvt", "\x1b[2@", "Ctrl+Ins"},
     // tmux and screen
-    {"tmux", "\x1b[1~", "Home"},         {"tmux", "\x1b[4~", "End"},
-    {"screen", "\x1bOP", "F1"},          {"tmux", "\x1b[1;5B", "Ctrl+Down"},
+    {"tmux", "\x1b[1~", "Home"},
+    {"tmux", "\x1b[4~", "End"},
+    {"screen", "\x1bOP", "F1"},
+    {"tmux", "\x1b[1;5B", "Ctrl+Down"},
     // the Linux console
-    {"linux", "\x1b[[A", "F1"},          {"linux", "\x1b[[B", "F2"},
-    {"linux", "\x1b[[C", "F3"},          {"linux", "\x1b[[D", "F4"},
-    {"linux", "\x1b[[E", "F5"},          {"linux", "\x1b[25~", "Shift+F1"},
-    {"linux", "\x1b[26~", "Shift+F2"},   {"linux", "\x1b[34~", "Shift+F8"},
+    {"linux", "\x1b[[A", "F1"},
+    {"linux", "\x1b[[B", "F2"},
+    {"linux", "\x1b[[C", "F3"},
+    {"linux", "\x1b[[D", "F4"},
+    {"linux", "\x1b[[E", "F5"},
+    {"linux", "\x1b[25~", "Shift+F1"},
+    {"linux", "\x1b[26~", "Shift+F2"},
+    {"linux", "\x1b[34~", "Shift+F8"},
     // plain bytes, the same everywhere
-    {"any", "\r", "Enter"},              {"any", "\n", "Ctrl+Enter"},
-    {"any", "\x7f", "Backspace"},        {"any", "\b", "Backspace"},
-    {"any", "\t", "Tab"},                {"any", " ", "Space"},
-    {"any", "a", "a"},                   {"any", "Z", "Z"},
-    {"any", "7", "7"},                   {"any", "*", "*"},
-    {"any", "\x01", "Ctrl+a"},           {"any", "\x1a", "Ctrl+z"},
-    {"any", "\x1d", "Ctrl+]"},           {"any", "\x1b" "a", "Alt+a"},
-    {"any", "\x1b" "9", "Alt+9"},        {"any", "\x1b\r", "Alt+Enter"},
-    {"any", "\x1b\x7f", "Alt+Backspace"}, {"any", "\x1b", "Esc"},
+    {"any", "\r", "Enter"},
+    {"any", "\n", "Ctrl+Enter"},
+    {"any", "\x7f", "Backspace"},
+    {"any", "\b", "Backspace"},
+    {"any", "\t", "Tab"},
+    {"any", " ", "Space"},
+    {"any", "a", "a"},
+    {"any", "Z", "Z"},
+    {"any", "7", "7"},
+    {"any", "*", "*"},
+    {"any", "\x01", "Ctrl+a"},
+    {"any", "\x1a", "Ctrl+z"},
+    {"any", "\x1d", "Ctrl+]"},
+    {"any",
+     "\x1b"
+     "a",
+     "Alt+a"},
+    {"any",
+     "\x1b"
+     "9",
+     "Alt+9"},
+    {"any", "\x1b\r", "Alt+Enter"},
+    {"any", "\x1b\x7f", "Alt+Backspace"},
+    {"any", "\x1b", "Esc"},
     // Alt+1 .. Alt+8 (Esc, then a digit) stand for F1 .. F8
-    {"any", "\x1b" "1", "F1"},           {"any", "\x1b" "2", "F2"},
-    {"any", "\x1b" "5", "F5"},           {"any", "\x1b" "8", "F8"},
+    {"any",
+     "\x1b"
+     "1",
+     "F1"},
+    {"any",
+     "\x1b"
+     "2",
+     "F2"},
+    {"any",
+     "\x1b"
+     "5",
+     "F5"},
+    {"any",
+     "\x1b"
+     "8",
+     "F8"},
     {"kitty", "\x1b[49;3u", "F1"},
 };
 
@@ -122,8 +189,8 @@ TEST(KeyDecoder, KeyWordsOfTheBios) {
     const char* bytes;
     uint16_t word;
   } cases[] = {{"\x1b[1;2P", 0x5400}, {"\x1b[1;5P", 0x5E00}, {"\x1b[1;3P", 0x6800},
-               {"\x1b[1;5A", 0x8D00}, {"\x1b[23~", 0x8500}, {"\x1b", 0x011B},
-               {"\r", 0x1C0D},        {"\x1b[Z", 0x0F00},   {"\x7f", 0x0E08}};
+               {"\x1b[1;5A", 0x8D00}, {"\x1b[23~", 0x8500},  {"\x1b", 0x011B},
+               {"\r", 0x1C0D},        {"\x1b[Z", 0x0F00},    {"\x7f", 0x0E08}};
   for (const auto& k : cases)
     EXPECT_EQ(hex(words_of(k.bytes)), hex({k.word})) << "word " << std::hex << k.word;
 }
@@ -196,19 +263,19 @@ TEST(KeyDecoder, AnySplitOfTheInputGivesTheSameKeys) {
 
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   const char* cases[] = {
-      "\x1b[99~",          // no such key
-      "\x1b[I",            // focus in
-      "\x1b[200~",         // bracketed paste marker
-      "\x1b[<0;10;20M",    // SGR mouse report
-      "\x1b[1;5Y",         // unknown final
-      "\x1b[E",            // keypad 5
-      "\x1b[P",            // the Linux console's Pause
-      "\x1bO5E",           // keypad 5 with Ctrl
-      "\x1b[?1;2c",        // device attributes (answered, not a key)
-      "\x1b[=1;2;3x",      // private sequence
-      "\x1b]",             // Alt+] has no BIOS word
-      "\xe2\x82",          // cut-off UTF-8
-      "\xff",              // not UTF-8 at all
+      "\x1b[99~",        // no such key
+      "\x1b[I",          // focus in
+      "\x1b[200~",       // bracketed paste marker
+      "\x1b[<0;10;20M",  // SGR mouse report
+      "\x1b[1;5Y",       // unknown final
+      "\x1b[E",          // keypad 5
+      "\x1b[P",          // the Linux console's Pause
+      "\x1bO5E",         // keypad 5 with Ctrl
+      "\x1b[?1;2c",      // device attributes (answered, not a key)
+      "\x1b[=1;2;3x",    // private sequence
+      "\x1b]",           // Alt+] has no BIOS word
+      "\xe2\x82",        // cut-off UTF-8
+      "\xff",            // not UTF-8 at all
   };
   for (const char* c : cases) {
     std::string bytes = std::string(c);
@@ -220,7 +287,8 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   KeyDecoder d;
   std::vector<Decoded> out;
   for (size_t at = 0; at < huge.size(); at += 100)
-    d.feed(reinterpret_cast<const unsigned char*>(huge.data()) + at, std::min<size_t>(100, huge.size() - at), 0, out);
+    d.feed(reinterpret_cast<const unsigned char*>(huge.data()) + at,
+           std::min<size_t>(100, huge.size() - at), 0, out);
   std::vector<uint16_t> words;
   for (const auto& e : out)
     if (e.kind == Decoded::KEY) words.push_back(e.word);
@@ -253,7 +321,8 @@ TEST(KeyDecoder, EveryInputIsUsedUpWhenNoMoreBytesFollow) {
       unsigned char pick = static_cast<unsigned char>(state >> 16);
       // Mostly the bytes of sequences, so that the long paths are taken.
       const char alphabet[] = "\x1b[O;0123456789~^$@ABCDPQRSZa?c\x7f\r\xc3\xa9";
-      bytes[i] = (pick & 3) ? static_cast<unsigned char>(alphabet[pick % (sizeof alphabet - 1)]) : pick;
+      bytes[i] =
+          (pick & 3) ? static_cast<unsigned char>(alphabet[pick % (sizeof alphabet - 1)]) : pick;
     }
     size_t at = 0;
     while (at < n) {
@@ -261,7 +330,9 @@ TEST(KeyDecoder, EveryInputIsUsedUpWhenNoMoreBytesFollow) {
       ASSERT_NE(d.kind, Decoded::INCOMPLETE) << "round " << round;
       ASSERT_GT(d.length, 0u) << "round " << round;
       ASSERT_LE(d.length, n - at) << "round " << round;
-      if (d.kind == Decoded::KEY) { ASSERT_NE(d.word, 0) << "round " << round; }
+      if (d.kind == Decoded::KEY) {
+        ASSERT_NE(d.word, 0) << "round " << round;
+      }
       at += d.length;
     }
   }

@@ -26,8 +26,7 @@ Colour expected(Rgb c, ColourDepth depth) {
       return {Colour::RGB, static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b)};
     case ColourDepth::Palette256:
       return {Colour::INDEX256, static_cast<uint32_t>(pc::term::nearest_256(c))};
-    case ColourDepth::Ansi16:
-      break;
+    case ColourDepth::Ansi16: break;
   }
   return {Colour::ANSI16, static_cast<uint32_t>(pc::term::nearest_ansi16(c))};
 }
@@ -55,7 +54,8 @@ void expect_shows(const ScreenModel& m, const TestFrame& f, ColourDepth depth, i
   int wrong = 0;
   std::string first;
   auto miss = [&](int x, int y, const char* what) {
-    if (wrong++ == 0) first = std::string(what) + " at column " + std::to_string(x) + ", row " + std::to_string(y);
+    if (wrong++ == 0)
+      first = std::string(what) + " at column " + std::to_string(x) + ", row " + std::to_string(y);
   };
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x) {
@@ -69,7 +69,8 @@ void expect_shows(const ScreenModel& m, const TestFrame& f, ColourDepth depth, i
       char32_t glyph = pc::term::glyph_of(cell[0]);
       if (c.glyph != glyph) miss(x, y, "glyph");
       if (glyph != ' ' && !(c.fg == text_colour(f, cell[1] & 15, depth))) miss(x, y, "foreground");
-      if (glyph != 0x2588 && !(c.bg == text_colour(f, (cell[1] >> 4) & 7, depth))) miss(x, y, "background");
+      if (glyph != 0x2588 && !(c.bg == text_colour(f, (cell[1] >> 4) & 7, depth)))
+        miss(x, y, "background");
       if (c.blink != (glyph != ' ' && (cell[1] & 0x80))) miss(x, y, "blink");
     }
   EXPECT_EQ(wrong, 0) << label << ": " << wrong << " cells wrong, first: " << first;
@@ -195,10 +196,8 @@ TEST(Renderer, CursorFollowsTheEmulatedCursor) {
     int col, row;
     bool shown;
   } steps[] = {
-      {"visible", true, 5, 3, true},
-      {"moved", true, 79, 24, true},
-      {"hidden", false, 79, 24, false},
-      {"below the last row", true, 0, 25, false},
+      {"visible", true, 5, 3, true},    {"moved", true, 79, 24, true},
+      {"hidden", false, 79, 24, false}, {"below the last row", true, 0, 25, false},
       {"back", true, 0, 0, true},
   };
   for (const auto& s : steps) {
@@ -280,7 +279,9 @@ TEST(Renderer, Mode13hAsHalfBlocksScaledToTheTerminal) {
     EXPECT_TRUE(first.glyph == ' ' && first.bg == top) << k.name;
     EXPECT_TRUE(last.glyph == ' ' && last.bg == bottom) << k.name;
     // Outside the picture: blank.
-    if (fit.left > 0) { EXPECT_EQ(m.at(fit.left - 1, fit.top).glyph, U' ') << k.name; }
+    if (fit.left > 0) {
+      EXPECT_EQ(m.at(fit.left - 1, fit.top).glyph, U' ') << k.name;
+    }
     // The middle row of cells: the colour edge falls into it or between two rows.
     int middle = fit.top + fit.height / 4;
     const auto& edge = m.at(fit.left, middle);
@@ -373,7 +374,9 @@ TEST(Renderer, GlyphsAreNeverControlCharacters) {
     ASSERT_FALSE(s.empty());
     unsigned char lead = static_cast<unsigned char>(s[0]);
     EXPECT_TRUE(lead >= 0x20 && lead != 0x7F) << "byte " << ch;
-    if (s.size() == 2) { EXPECT_FALSE(lead == 0xC2 && static_cast<unsigned char>(s[1]) < 0xA0) << "C1 from " << ch; }
+    if (s.size() == 2) {
+      EXPECT_FALSE(lead == 0xC2 && static_cast<unsigned char>(s[1]) < 0xA0) << "C1 from " << ch;
+    }
   }
   // Whatever code point reaches the encoder, a control character comes out as a space.
   for (char32_t cp : {U'\0', U'\x1b', U'\x7f', U'\x9b', U'\x85'}) {

@@ -25,7 +25,8 @@ struct ModelCell {
 
 class ScreenModel {
  public:
-  ScreenModel(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<size_t>(cols) * rows) {}
+  ScreenModel(int cols, int rows)
+      : cols_(cols), rows_(rows), cells_(static_cast<size_t>(cols) * rows) {}
 
   // Runs `bytes`; returns false and says why in error() at the first thing it refuses.
   bool run(const std::string& bytes) {
@@ -131,7 +132,8 @@ class ScreenModel {
       size_t end = b.find("\x1b\\", i + 2);
       if (end == std::string::npos) return fail("unterminated DCS");
       std::string body = b.substr(i + 2, end - i - 2);
-      if (body.empty() || body.find('q') == std::string::npos) return fail("DCS that is no sixel image");
+      if (body.empty() || body.find('q') == std::string::npos)
+        return fail("DCS that is no sixel image");
       for (char c : body)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
           return fail("control byte inside the sixel image");
@@ -157,7 +159,9 @@ class ScreenModel {
     if (j >= b.size()) return fail("unterminated CSI");
     char final = b[j];
     i = j + 1;
-    auto p = [&](size_t k, int def) { return k < params.size() && params[k] >= 0 ? params[k] : def; };
+    auto p = [&](size_t k, int def) {
+      return k < params.size() && params[k] >= 0 ? params[k] : def;
+    };
     if (priv) {
       bool on = final == 'h';
       if (final != 'h' && final != 'l') return fail("unknown private sequence");
@@ -177,19 +181,14 @@ class ScreenModel {
         y_ = p(0, 1) - 1;
         x_ = p(1, 1) - 1;
         return true;
-      case 'C':
-        x_ = std::min(cols_ - 1, x_ + p(0, 1));
-        return true;
+      case 'C': x_ = std::min(cols_ - 1, x_ + p(0, 1)); return true;
       case 'J':
         if (p(0, 0) != 2) return fail("only ED 2 is expected");
         for (ModelCell& c : cells_) c = ModelCell{' ', fg_, bg_, false};
         return true;
-      case 'm':
-        return sgr(params);
-      case 'c':
-        return true;  // the device attribute question
-      default:
-        return fail(std::string("unknown CSI final ") + final);
+      case 'm': return sgr(params);
+      case 'c': return true;  // the device attribute question
+      default: return fail(std::string("unknown CSI final ") + final);
     }
   }
 
@@ -199,7 +198,8 @@ class ScreenModel {
       auto colour = [&](Colour& target) {
         if (k + 1 >= params.size()) return false;
         if (params[k + 1] == 2 && k + 4 < params.size()) {
-          target = {Colour::RGB, static_cast<uint32_t>(params[k + 2] << 16 | params[k + 3] << 8 | params[k + 4])};
+          target = {Colour::RGB, static_cast<uint32_t>(params[k + 2] << 16 | params[k + 3] << 8 |
+                                                       params[k + 4])};
           k += 4;
           return true;
         }

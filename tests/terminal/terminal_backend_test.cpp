@@ -120,7 +120,9 @@ TEST(TerminalBackend, EndOfTheProgramKeepsTheFinalLinesOnlyWhenAsked) {
     size_t leave = out.find("\x1b[?1049l");
     ASSERT_NE(leave, std::string::npos) << keep;
     std::string after = out.substr(leave + 8);
-    EXPECT_EQ(after, keep ? pc::term::final_screen_text(frame.frame(), pc::term::ColourDepth::Truecolor) : "")
+    EXPECT_EQ(
+        after,
+        keep ? pc::term::final_screen_text(frame.frame(), pc::term::ColourDepth::Truecolor) : "")
         << keep;
     f.backend.reset();
   }

@@ -68,7 +68,9 @@ class Tmux {
     run("rm -rf " + quote(dir_));
   }
 
-  std::string tmux(const std::string& args) { return run("tmux -S " + quote(socket_) + " " + args); }
+  std::string tmux(const std::string& args) {
+    return run("tmux -S " + quote(socket_) + " " + args);
+  }
   std::string screen() { return tmux("capture-pane -p"); }
   std::string screen_with_colours() { return tmux("capture-pane -p -e"); }
   std::string show(const std::string& format) {
@@ -77,7 +79,9 @@ class Tmux {
     return s;
   }
   void keys(const std::string& keys) { tmux("send-keys " + keys); }
-  void line(const std::string& text) { tmux("send-keys -l " + quote(text) + " \\; send-keys Enter"); }
+  void line(const std::string& text) {
+    tmux("send-keys -l " + quote(text) + " \\; send-keys Enter");
+  }
   const std::string& dir() const { return dir_; }
 
   // Polls until `done` holds; false after `timeout_ms`.
@@ -173,10 +177,10 @@ TEST_F(TerminalDemo, ShowsGlyphsColoursCursorAndDecodedKeys) {
   EXPECT_NE(line_with(screen, "F_").find("≡ ± ≥ ≤"), std::string::npos);
 
   std::string colours = t.screen_with_colours();
-  const char* names[16] = {" 0 black", " 1 blue",  " 2 green", " 3 cyan",  " 4 red", " 5 magenta",
-                           " 6 brown", " 7 light grey", " 8 dark grey", " 9 light blue",
-                           "10 light green", "11 light cyan", "12 light red", "13 light magenta",
-                           "14 yellow", "15 white"};
+  const char* names[16] = {" 0 black",     " 1 blue",          " 2 green",       " 3 cyan",
+                           " 4 red",       " 5 magenta",       " 6 brown",       " 7 light grey",
+                           " 8 dark grey", " 9 light blue",    "10 light green", "11 light cyan",
+                           "12 light red", "13 light magenta", "14 yellow",      "15 white"};
   for (int i = 1; i < 16; ++i)
     EXPECT_NE(line_with(colours, names[i]).find(rgb_sgr(i)), std::string::npos) << names[i];
   std::string blink = line_with(colours, "blinking");
@@ -187,14 +191,16 @@ TEST_F(TerminalDemo, ShowsGlyphsColoursCursorAndDecodedKeys) {
   const struct {
     const char* key;
     const char* shows;
-  } keys[] = {{"F1", "0x3B00 F1"},        {"S-F1", "0x5400 Shift+F1"}, {"C-F1", "0x5E00 Ctrl+F1"},
-              {"M-F1", "0x6800 Alt+F1"},  {"C-Up", "0x8D00 Ctrl+Up"},  {"F11", "0x8500 F11"},
-              {"M-3", "0x3D00 F3"},       {"Escape", "0x011B Esc"},    {"BTab", "0x0F00 Shift+Tab"},
-              {"PageDown", "0x5100 PgDn"}, {"BSpace", "0x0E08 Backspace"}, {"Enter", "0x1C0D Enter"},
-              {"a", "0x1E61 a"},          {"C-a", "0x1E01 Ctrl+"}};
+  } keys[] = {
+      {"F1", "0x3B00 F1"},         {"S-F1", "0x5400 Shift+F1"},    {"C-F1", "0x5E00 Ctrl+F1"},
+      {"M-F1", "0x6800 Alt+F1"},   {"C-Up", "0x8D00 Ctrl+Up"},     {"F11", "0x8500 F11"},
+      {"M-3", "0x3D00 F3"},        {"Escape", "0x011B Esc"},       {"BTab", "0x0F00 Shift+Tab"},
+      {"PageDown", "0x5100 PgDn"}, {"BSpace", "0x0E08 Backspace"}, {"Enter", "0x1C0D Enter"},
+      {"a", "0x1E61 a"},           {"C-a", "0x1E01 Ctrl+"}};
   for (const auto& k : keys) {
     t.keys(k.key);
-    EXPECT_TRUE(t.wait_for_text(std::string("Last key: ") + k.shows, 2000)) << k.key << ":\n" << t.screen();
+    EXPECT_TRUE(t.wait_for_text(std::string("Last key: ") + k.shows, 2000)) << k.key << ":\n"
+                                                                            << t.screen();
   }
 
   // The mode-13h picture: half blocks; any key brings the text back.
@@ -250,7 +256,8 @@ TEST_F(TerminalDemo, EveryWayOutGivesTheTerminalBackIntact) {
     EXPECT_EQ(t.show("#{cursor_flag}"), "1") << k.name;
     EXPECT_EQ(t.stty(), before) << k.name;
     // The user's own screen is back: the command line that started the program shows.
-    EXPECT_NE(t.screen().find("VIEWER_COLOR=truecolor"), std::string::npos) << k.name << ":\n" << t.screen();
+    EXPECT_NE(t.screen().find("VIEWER_COLOR=truecolor"), std::string::npos) << k.name << ":\n"
+                                                                            << t.screen();
   }
 }
 
@@ -265,7 +272,8 @@ TEST_F(TerminalDemo, StopAndContinue) {
   EXPECT_EQ(t.stty(), before);
   t.line("fg");
   EXPECT_TRUE(t.wait_for([&] {
-    return t.show("#{alternate_on}") == "1" && t.screen().find("terminal-demo: the emulated PC") != std::string::npos;
+    return t.show("#{alternate_on}") == "1" &&
+           t.screen().find("terminal-demo: the emulated PC") != std::string::npos;
   })) << t.screen();
   // In raw mode again: a key is decoded, not echoed.
   t.keys("F2");
@@ -287,8 +295,9 @@ TEST_F(TerminalDemo, ClosingLinesStayAfterTheEnd) {
     // Light cyan at each depth: 24-bit, the palette entry, or the bright ANSI cyan.
     pc::term::Rgb cyan = pc::term::dac_rgb(text_default_dac()[attr_palette[11]]);
     std::string want = std::string(depth) == "truecolor" ? rgb_sgr(11)
-                     : std::string(depth) == "256"      ? "38;5;" + std::to_string(pc::term::nearest_256(cyan))
-                                                        : "96";
+                       : std::string(depth) == "256"
+                           ? "38;5;" + std::to_string(pc::term::nearest_256(cyan))
+                           : "96";
     EXPECT_NE(second.find(want), std::string::npos) << depth << ": " << second;
   }
 }

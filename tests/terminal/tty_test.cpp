@@ -67,7 +67,8 @@ TEST(Tty, TakeSetsRawModeAndGiveBackRestoresEverything) {
 TEST(Tty, HandlersReportResizesAndAreRemovedAgain) {
   PtyPair pty(80, 25);
   ASSERT_TRUE(pty.ok());
-  struct sigaction before_int {}, before_winch {}, during {}, after_int {}, after_winch {};
+  struct sigaction before_int {
+  }, before_winch{}, during{}, after_int{}, after_winch{};
   sigaction(SIGINT, nullptr, &before_int);
   sigaction(SIGWINCH, nullptr, &before_winch);
   signal(SIGHUP, SIG_IGN);  // as under nohup
@@ -98,9 +99,10 @@ TEST(Tty, EverySignalThatEndsTheProgramGivesTheTerminalBackFirst) {
     const char* name;
     int sig;
     bool dies_by_it;  // a sanitizer may catch the faults itself and end with a status instead
-  } cases[] = {{"SIGINT", SIGINT, true},   {"SIGTERM", SIGTERM, true},  {"SIGHUP", SIGHUP, true},
-               {"SIGQUIT", SIGQUIT, true}, {"SIGSEGV", SIGSEGV, false}, {"SIGBUS", SIGBUS, false},
-               {"SIGFPE", SIGFPE, false},  {"SIGILL", SIGILL, false},  {"SIGABRT", SIGABRT, false}};
+  } cases[] = {
+      {"SIGINT", SIGINT, true},   {"SIGTERM", SIGTERM, true},  {"SIGHUP", SIGHUP, true},
+      {"SIGQUIT", SIGQUIT, true}, {"SIGSEGV", SIGSEGV, false}, {"SIGBUS", SIGBUS, false},
+      {"SIGFPE", SIGFPE, false},  {"SIGILL", SIGILL, false},   {"SIGABRT", SIGABRT, false}};
   for (const auto& k : cases) {
     PtyPair pty(80, 25);
     ASSERT_TRUE(pty.ok());
@@ -126,7 +128,8 @@ TEST(Tty, EverySignalThatEndsTheProgramGivesTheTerminalBackFirst) {
     }
     out += pty.read_output(20);
     if (k.dies_by_it) {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == k.sig) << k.name << " status " << status;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == k.sig)
+          << k.name << " status " << status;
     } else {
       EXPECT_FALSE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 4))
           << k.name << " status " << status;

@@ -16,19 +16,19 @@
 
 namespace {
 
-const char* const colour_names[16] = {
-    "black", "blue",       "green",       "cyan",      "red",           "magenta",
-    "brown", "light grey", "dark grey",   "light blue", "light green",  "light cyan",
-    "light red", "light magenta", "yellow", "white"};
+const char* const colour_names[16] = {"black",     "blue",          "green",       "cyan",
+                                      "red",       "magenta",       "brown",       "light grey",
+                                      "dark grey", "light blue",    "light green", "light cyan",
+                                      "light red", "light magenta", "yellow",      "white"};
 
 std::map<uint16_t, std::string> key_names;
 std::string history[3];
 
 void learn_key_names() {
-  const char* const named[] = {"F1",   "F2",   "F3",   "F4",  "F5",  "F6",    "F7",  "F8",
-                               "F9",   "F10",  "F11",  "F12", "Up",  "Down",  "Left", "Right",
-                               "PgUp", "PgDn", "Home", "End", "Ins", "Del",   "Enter", "Esc",
-                               "Backspace", "Tab", "Space"};
+  const char* const named[] = {"F1",   "F2",    "F3",   "F4",        "F5",   "F6",   "F7",
+                               "F8",   "F9",    "F10",  "F11",       "F12",  "Up",   "Down",
+                               "Left", "Right", "PgUp", "PgDn",      "Home", "End",  "Ins",
+                               "Del",  "Enter", "Esc",  "Backspace", "Tab",  "Space"};
   const char* const prefixes[] = {"", "Shift+", "Ctrl+", "Alt+"};
   for (const char* prefix : prefixes) {
     for (const char* name : named) {
@@ -128,7 +128,8 @@ void fade() {
     for (int step = 0; step <= 32; ++step) {
       int level = pass == 0 ? 32 - step : step;
       for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) now[i][c] = static_cast<unsigned char>(start[i][c] * level / 32);
+        for (int c = 0; c < 3; ++c)
+          now[i][c] = static_cast<unsigned char>(start[i][c] * level / 32);
       write_dac(now);
       wait_retrace();
     }
@@ -139,7 +140,8 @@ void picture() {
   bios_set_mode(MODE_VGA13);
   // The 256 DAC colours as a 16x16 grid, with a white frame and a diagonal.
   for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) vga_memory[y * 320 + x] = static_cast<unsigned char>((y * 2 / 25) * 16 + x / 20);
+    for (int x = 0; x < 320; ++x)
+      vga_memory[y * 320 + x] = static_cast<unsigned char>((y * 2 / 25) * 16 + x / 20);
   for (int x = 0; x < 320; ++x) vga_memory[x] = vga_memory[199 * 320 + x] = 15;
   for (int y = 0; y < 200; ++y) vga_memory[y * 320] = vga_memory[y * 320 + 319] = 15;
   for (int i = 0; i < 200; ++i) vga_memory[i * 320 + i * 8 / 5] = 15;
@@ -164,9 +166,7 @@ int main(int argc, char** argv) {
   for (;;) {
     uint16_t w = static_cast<uint16_t>(bioskey(0));
     switch (w & 0xFF) {
-      case 'f':
-        fade();
-        continue;
+      case 'f': fade(); continue;
       case 'v':
         picture();
         draw_screen();
@@ -182,10 +182,8 @@ int main(int argc, char** argv) {
         put(1, 1, "terminal-demo has ended.", 0x0E);
         put(1, 2, "These two lines stay in the terminal.", 0x0B);
         pc_exit(0);
-      case 'x':
-        pc_exit(0);
-      default:
-        break;
+      case 'x': pc_exit(0);
+      default: break;
     }
     history[2] = history[1];
     history[1] = history[0];
