@@ -98,11 +98,13 @@ void BM_PlayingCpu(benchmark::State& state) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the device settle
     double cpu = process_cpu_seconds();
+    uint64_t frames = modkit::playback().frames_mixed;
     auto wall = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    state.counters["core_pct"] = (process_cpu_seconds() - cpu) / seconds_since(wall) * 100.0;
-    state.counters["frames_per_s"] =
-        static_cast<double>(modkit::playback().frames_mixed) / (3.3);  // the music keeps its pace
+    double seconds = seconds_since(wall);
+    state.counters["core_pct"] = (process_cpu_seconds() - cpu) / seconds * 100.0;
+    // The music keeps its pace: about 10,000 frames a second.
+    state.counters["frames_per_s"] = static_cast<double>(modkit::playback().frames_mixed - frames) / seconds;
     state.SetLabel(modkit::playback().output);
     modstop();
   }
