@@ -18,9 +18,12 @@ unsigned char text_attribute = 0x07;
 // getch hands out an extended key in two calls: 0, then the scan code kept here.
 int pending_scan = -1;
 
-// End of the previous delay: consecutive pauses are laid end to end on this deadline, so that
-// the time spent between them is not added to each.
+// End of the previous delay, and the platform's wait count just after it. Pauses that follow
+// each other directly are laid end to end on this deadline, so that the time the program
+// spends between them (and a sleep's overshoot) is not added to each: many short pauses do not
+// drift. A pause after any other wait (a retrace, a key) starts from now, as on a PC.
 pc::nanos delay_deadline = -1;
+uint64_t delay_wait_count = 0;
 
 bool on_screen(int x, int y) { return x >= 1 && x <= 80 && y >= 1 && y <= text_rows(); }
 
@@ -217,11 +220,12 @@ int bioskey(int cmd) {
 
 void delay(unsigned ms) {
   pc::nanos now = pc::now();
-  // Pauses that follow each other closely are measured from the end of the previous one; a
-  // pause after a longer gap starts from now.
-  if (delay_deadline < 0 || now - delay_deadline > pc::frame_start(1)) delay_deadline = now;
+  bool follows_previous = delay_deadline >= 0 && pc::wait_count() == delay_wait_count &&
+                          now - delay_deadline <= pc::frame_start(1);
+  if (!follows_previous) delay_deadline = now;
   delay_deadline += static_cast<pc::nanos>(ms) * 1000000;
   pc::wait_until(delay_deadline);
+  delay_wait_count = pc::wait_count();
 }
 
 namespace pc {
@@ -230,5 +234,6 @@ void conio_reset() {
   text_attribute = 0x07;
   pending_scan = -1;
   delay_deadline = -1;
+  delay_wait_count = 0;
 }
 }  // namespace pc

@@ -20,6 +20,7 @@ bool restored = false;
 ExitHandler exit_handler = nullptr;
 // The previous wait point was a key poll that found nothing (see poll_for_key).
 bool polled_empty = false;
+uint64_t waits = 0;
 
 nanos next_frame_after(nanos t) { return frame_start(frame_at(t) + 1); }
 
@@ -89,8 +90,11 @@ void present_if_due() {
   }
 }
 
+uint64_t wait_count() { return waits; }
+
 void wait_until(nanos deadline) {
   polled_empty = false;
+  ++waits;
   if (!the_backend) {
     clock().sleep_until(deadline);
     return;
@@ -112,6 +116,7 @@ bool poll_for_key() {
   if (!the_backend) return false;
   the_backend->key_wanted(*the_clock);
   if (!keyboard_has_key() && polled_empty) {
+    ++waits;
     present_if_due();
     the_backend->wait(*the_clock, next_frame_after(the_clock->now()));
     present_if_due();
@@ -123,6 +128,7 @@ bool poll_for_key() {
 
 void wait_for_key() {
   polled_empty = false;
+  ++waits;
   while (!keyboard_has_key()) {
     if (!the_backend) return;  // nothing can ever arrive
     the_backend->key_wanted(*the_clock);

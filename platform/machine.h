@@ -45,6 +45,9 @@ void wait_until(nanos deadline);
 bool poll_for_key();
 // The program waits for a key (getch, bioskey(0)): returns once one is in the BIOS buffer.
 void wait_for_key();
+// Counts the waits that let time pass (wait_until, and key waits that slept): two pauses with
+// the same count between them followed each other directly.
+uint64_t wait_count();
 // Presents a frame if one has fallen due since the last one.
 void present_if_due();
 // The frame as the card shows it now.

@@ -71,3 +71,18 @@ TEST_F(Delay, APauseAfterALongGapStartsFromNow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Delay, APauseAfterARetraceWaitIsWhole) {
+  // The key prompt's step: a pause, then a retrace wait, then the next pause. Each pause lasts
+  // its full time from when it starts.
+  pc::wait_until(pc::frame_start(1));
+  delay(25);
+  wait_for_retrace();
+  pc::nanos before = pc::now();
+  delay(25);
+  EXPECT_EQ(pc::now() - before, 25000000);
+}
+
+}  // namespace
