@@ -172,6 +172,16 @@ bool WindowBackend::Display::set_up_sdl(std::string& why) {
     why = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
+  // When no display can be reached SDL falls back to drivers that show nothing; those only
+  // when asked for by name (the tests ask for the dummy driver).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  no_display = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+  if (no_display && !(asked && std::strstr(asked, driver))) {
+    why = "cannot open a window: no display could be reached";
+    SDL_Quit();
+    return false;
+  }
   SDL_Rect usable{0, 0, 1024, 768};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
   int w, h;
@@ -195,8 +205,6 @@ bool WindowBackend::Display::set_up_sdl(std::string& why) {
     return false;
   }
   display_fd = display_connection_fd(window);
-  const char* driver = SDL_GetCurrentVideoDriver();
-  no_display = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderPresent(renderer);

@@ -184,6 +184,38 @@ TEST_F(WindowTest, SignalsEndTheProgramAfterClosingTheWindow) {
   }
 }
 
+// Restores an environment variable at the end of a test.
+class SavedEnv {
+ public:
+  explicit SavedEnv(const char* name) : name_(name) {
+    const char* v = std::getenv(name);
+    had_ = v != nullptr;
+    if (had_) value_ = v;
+  }
+  ~SavedEnv() {
+    if (had_)
+      setenv(name_, value_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  std::string value_;
+};
+
+TEST(WindowSetup, NoWindowWithoutAReachableDisplay) {
+  SavedEnv driver("SDL_VIDEODRIVER"), display("DISPLAY"), wayland("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("DISPLAY", ":7777", 1);  // no X server there: SDL would fall back to showing nothing
+  std::string error;
+  EXPECT_EQ(pc::make_window_backend({}, error), nullptr);
+  EXPECT_NE(error.find("cannot open a window"), std::string::npos) << error;
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+}
+
 TEST(WindowSetup, OtherBackendsLeaveSdlAlone) {
   pc::start_with(std::make_unique<pc::HeadlessBackend>(std::vector<pc::KeyScriptItem>{}));
   pc::wait_until(pc::now() + 100 * MS);
