@@ -16,7 +16,7 @@ int bios_mods(uint16_t mod, bool right_alt_counts) {
   return m;
 }
 
-// Keys with a name of their own; 0 (no key) marks the end of the keypad block.
+// Keys with a name of their own, and the keypad as the cursor block when Num Lock is off.
 bool named_key(SDL_Keycode sym, bool num_lock, Key& key) {
   switch (sym) {
     case SDLK_F1: key = Key::F1; return true;

@@ -15,13 +15,13 @@ int width_for(int h, int src_w, int src_h, bool square_dots) {
 
 // Largest picture of the right shape inside w x h.
 void fit_fractional(int w, int h, int src_w, int src_h, bool square_dots, int& out_w, int& out_h) {
-  double aspect = square_dots ? static_cast<double>(src_w) / src_h : 4.0 / 3.0;
-  if (static_cast<double>(w) / h > aspect) {
+  double shape = square_dots ? static_cast<double>(src_w) / src_h : 4.0 / 3.0;
+  if (static_cast<double>(w) / h > shape) {
     out_h = h;
-    out_w = std::max(1, static_cast<int>(std::lround(h * aspect)));
+    out_w = std::max(1, static_cast<int>(std::lround(h * shape)));
   } else {
     out_w = w;
-    out_h = std::max(1, static_cast<int>(std::lround(w / aspect)));
+    out_h = std::max(1, static_cast<int>(std::lround(w / shape)));
   }
 }
 
