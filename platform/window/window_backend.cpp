@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -104,6 +105,18 @@ struct FrameCopy {
   }
 };
 
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t process_cpu_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 const char* program_name() {
   const char* name = ::program_invocation_short_name;  // glibc: the program's file name
   return name && *name ? name : "viewer";
@@ -147,6 +160,7 @@ struct WindowBackend::Display {
   uint64_t shown_number = 0;
   Image image;
   KeyTranslator translator;
+  int64_t rest_until_ns = 0;  // steady time before which no frame is drawn
 
   void wake() {
     uint64_t one = 1;
@@ -161,7 +175,7 @@ struct WindowBackend::Display {
   void handle_event(const SDL_Event& event, std::vector<uint16_t>& typed, bool& quit, bool& redraw);
   void upload();
   void draw();
-  void sleep();
+  void sleep(int64_t limit_ns);
 };
 
 bool WindowBackend::Display::set_up_sdl(std::string& why) {
@@ -285,26 +299,34 @@ void WindowBackend::Display::run() {
       redraw = true;  // the back buffer holds a drawing that was not shown
       continue;
     }
-    if (redraw) {
-      // With vsync this waits for the monitor; the loop then takes the newest frame.
+    const int64_t now = steady_ns();
+    if (redraw && now >= rest_until_ns) {
+      // With vsync this waits for the monitor; the loop then takes the newest frame. Where
+      // drawing costs much CPU (a display without graphics hardware), the thread rests as
+      // long as the frame cost before it draws the next, so that it never takes more than
+      // about half the machine; with graphics hardware it does not rest at all.
+      const int64_t cpu = process_cpu_ns();
       draw();
       SDL_RenderPresent(renderer);
+      const int64_t cost = process_cpu_ns() - cpu;
+      rest_until_ns = cost > 2000000 ? steady_ns() + cost : 0;
       redraw = false;
       continue;
     }
-    sleep();
+    sleep(redraw ? rest_until_ns - now : -1);
   }
   tear_down_sdl();
 }
 
-// Sleeps until the display server or the program's side has something: on X11 on both at
-// once (and every 50 ms, for input that reaches SDL by other ways, such as an input method);
-// elsewhere, events are looked at every 4 ms, and every 20 ms where no display can send any
-// (the dummy driver).
-void WindowBackend::Display::sleep() {
+// Sleeps until the display server or the program's side has something, or `limit_ns` has
+// passed (when not negative): on X11 on both at once (and every 50 ms, for input that reaches
+// SDL by other ways, such as an input method); elsewhere, events are looked at every 4 ms,
+// and every 20 ms where no display can send any (the dummy driver).
+void WindowBackend::Display::sleep(int64_t limit_ns) {
   pollfd fds[2] = {{wake_fd, POLLIN, 0}, {display_fd, POLLIN, 0}};
   const int count = display_fd >= 0 ? 2 : 1;
-  const int timeout_ms = display_fd >= 0 ? 50 : no_display ? 20 : 4;
+  int timeout_ms = display_fd >= 0 ? 50 : no_display ? 20 : 4;
+  if (limit_ns >= 0) timeout_ms = std::min<int64_t>(timeout_ms, (limit_ns + 999999) / 1000000);
   if (poll(fds, count, timeout_ms) > 0 && (fds[0].revents & POLLIN)) {
     uint64_t n;
     if (read(wake_fd, &n, sizeof n) < 0) {
