@@ -10,4 +10,7 @@ namespace pc {
 // per wait and a deadline precise to the nanosecond.
 int display_connection_fd(SDL_Window* window);
 
+// Makes a lost X display end the process at once (status 129) instead of through exit().
+void end_process_when_display_lost();
+
 }  // namespace pc

@@ -219,6 +219,7 @@ bool WindowBackend::Display::set_up_sdl(std::string& why) {
     return false;
   }
   display_fd = display_connection_fd(window);
+  end_process_when_display_lost();
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderPresent(renderer);
