@@ -1,0 +1,70 @@
+// Every input the fuzzers keep (the crashes they found, each fixed, and the seed corpora) runs
+// through the same entry functions as under the fuzzer, with the same checks, in the normal
+// and the sanitized build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/entries.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Inputs that once broke something, by target: inputs/<target>/<name>.
+const fs::path REGRESSIONS = fs::path(PROJECT_ROOT) / "tests" / "fuzz_regressions" / "inputs";
+// The seed corpora, by target: fuzz/corpus/<target>/<name>.
+const fs::path SEEDS = fs::path(PROJECT_ROOT) / "fuzz" / "corpus";
+
+std::vector<fs::path> files_in(const fs::path& dir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FuzzRegressions : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { fuzz::prepare(); }
+  static void TearDownTestSuite() { fuzz::finish(); }
+};
+
+TEST_F(FuzzRegressions, EveryKeptInputRunsClean) {
+  for (const fuzz::Entry& entry : fuzz::ENTRIES) {
+    for (const fs::path& base : {REGRESSIONS, SEEDS}) {
+      for (const fs::path& file : files_in(base / entry.name)) {
+        std::string input = bytes_of(file);
+        const char* problem =
+            entry.run(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        EXPECT_TRUE(problem == nullptr) << entry.name << " on " << file << ": " << problem;
+      }
+    }
+  }
+}
+
+// Input folders are found by target name: one that names no target would never be run, and a
+// target without seeds starts its fuzzing blind.
+TEST_F(FuzzRegressions, InputFoldersNameTargets) {
+  for (const fs::path& base : {REGRESSIONS, SEEDS}) {
+    std::error_code ec;
+    for (const auto& dir : fs::directory_iterator(base, ec))
+      EXPECT_NE(fuzz::find_entry(dir.path().filename().string()), nullptr)
+          << dir.path() << " belongs to no fuzz target";
+  }
+  for (const fuzz::Entry& entry : fuzz::ENTRIES)
+    EXPECT_FALSE(files_in(SEEDS / entry.name).empty()) << "no seeds for " << entry.name;
+}
+
+}  // namespace
