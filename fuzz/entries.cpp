@@ -156,7 +156,7 @@ const char* run_paced_replay(const uint8_t* data, size_t size) {
   smoothoption = (in.options & 8) ? 0 : 1;
   if (!write_input(in.file, in.file_size)) return "cannot write the input file";
 
-  HeadlessPc machine({});  // no keys: the replay never waits for one
+  HeadlessPc machine({});          // no keys: the replay never waits for one
   if (mode == 2) textmode(C4350);  // as the menu does before an 80x50 replay
   // Nothing reaches past the 200 rows a screen erase clears.
   constexpr int UNTOUCHED = 32000;
@@ -251,9 +251,9 @@ const char* run_metadata(const uint8_t* data, size_t size) {
 
 namespace {
 
+using pc::nanos;
 using pc::term::Decoded;
 using pc::term::KeyDecoder;
-using pc::nanos;
 
 bool same(const Decoded& a, const Decoded& b) {
   return a.kind == b.kind && a.length == b.length && a.word == b.word &&
@@ -267,13 +267,13 @@ struct Stream {
   size_t bytes = 0;
 };
 
-constexpr size_t LONGEST_KEPT = 256;  // the decoder skips unfinished sequences beyond this
+constexpr size_t LONGEST_KEPT = 256;     // the decoder skips unfinished sequences beyond this
 constexpr nanos QUIET = 10'000'000'000;  // far past every timeout
 
 // Feeds the input in reads whose lengths come from `lengths` (cycled); with `gaps`, time
 // passes between reads and undecided bytes run out of time as they would in a terminal.
-const char* decode_stream(const uint8_t* data, size_t size, const uint8_t* lengths,
-                          size_t count, bool gaps, Stream& s) {
+const char* decode_stream(const uint8_t* data, size_t size, const uint8_t* lengths, size_t count,
+                          bool gaps, Stream& s) {
   KeyDecoder d;
   nanos now = 0;
   size_t pos = 0, k = 0;
@@ -303,7 +303,8 @@ const char* decode_stream(const uint8_t* data, size_t size, const uint8_t* lengt
 }
 
 bool same_stream(const Stream& a, const Stream& b) {
-  return a.out.size() == b.out.size() && std::equal(a.out.begin(), a.out.end(), b.out.begin(), same);
+  return a.out.size() == b.out.size() &&
+         std::equal(a.out.begin(), a.out.end(), b.out.begin(), same);
 }
 
 }  // namespace
@@ -356,7 +357,8 @@ const char* run_key_script(const uint8_t* data, size_t size) {
       start = comma + 1;
     }
   }
-  size_t expected = text.empty() ? 0 : 1 + static_cast<size_t>(std::count(text.begin(), text.end(), ','));
+  size_t expected =
+      text.empty() ? 0 : 1 + static_cast<size_t>(std::count(text.begin(), text.end(), ','));
   if (items.size() != expected) return "not one item per comma-separated part";
   std::string again;
   for (const pc::KeyScriptItem& item : items) {

@@ -43,12 +43,9 @@ struct Entry {
 };
 
 inline constexpr Entry ENTRIES[] = {
-    {"decoder", run_decoder},
-    {"paced_replay", run_paced_replay},
-    {"vga_overview", run_vga_overview},
-    {"metadata", run_metadata},
-    {"key_decoder", run_key_decoder},
-    {"key_script", run_key_script},
+    {"decoder", run_decoder},           {"paced_replay", run_paced_replay},
+    {"vga_overview", run_vga_overview}, {"metadata", run_metadata},
+    {"key_decoder", run_key_decoder},   {"key_script", run_key_script},
 };
 
 constexpr const Entry* find_entry(std::string_view name) {
