@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -93,9 +94,9 @@ class TerminalBackend final : public Backend {
       timespec timeout{static_cast<time_t>(span / 1'000'000'000),
                        static_cast<long>(span % 1'000'000'000)};
       int r = ppoll(fds, count, &timeout, nullptr);
-      if (r > 0 && count == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
-          !(fds[1].revents & POLLIN))
-        input_closed_ = true;  // hung up: SIGHUP ends the program; until then, just time
+      // A hung-up terminal also reports itself readable, for ever: waiting on goes nowhere.
+      if (r > 0 && count == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
+        terminal_gone();
     }
   }
 
@@ -149,6 +150,15 @@ class TerminalBackend final : public Backend {
     if (events) next_present_ = 0;
   }
 
+  // The terminal is gone (its window closed, the line dropped): nothing can be shown and no key
+  // can come. The hangup signal normally ends the program before this; where hangups are
+  // ignored (nohup), the program ends here the same way, with the status a hangup gives.
+  [[noreturn]] void terminal_gone() {
+    restored_ = true;
+    term::tty_give_back();
+    _exit(128 + SIGHUP);
+  }
+
   // Reads what the terminal has sent, without waiting, and decides a lone Esc whose time is
   // up. Keys go into the BIOS buffer. Returns whether a key arrived.
   bool read_input() {
@@ -162,6 +172,8 @@ class TerminalBackend final : public Backend {
         if (static_cast<size_t>(n) < sizeof buf) break;
       } else if (n < 0 && errno == EINTR) {
         continue;
+      } else if (n < 0 && errno == EIO) {
+        terminal_gone();
       } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         input_closed_ = true;
       } else {
