@@ -415,24 +415,11 @@ TEST_F(HostileDirectory, FiveThousandFilesListTheFirstOnesTheCatalogueHoldsAndOp
 
 // ---- In a real terminal --------------------------------------------------------------------------
 
-// The text screen of a headless run, as tmux would capture it.
-std::string headless_text(const std::string& dir, const std::string& script) {
-  Result r = run(headless(viewer_path, dir, script, "text"));
-  EXPECT_TRUE(r.exited && r.status == 124) << script << ": " << r.how();
-  return trim_lines(r.out);
-}
-
-std::string first_rows(const std::string& text, int rows) {
-  size_t at = 0;
-  for (int i = 0; i < rows && at != std::string::npos; ++i) at = text.find('\n', at + (i ? 1 : 0));
-  return trim_lines(text.substr(0, at));
-}
-
 TEST_F(HostileDirectory, InATerminalEveryScreenIsTheProgramsOwnAndNoNameOrByteControlsTheTerminal) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   if (sanitized_build)
-    GTEST_SKIP() << "the terminal run is slow with sanitizers; the headless tests above run the same "
-                    "files through the sanitized program";
+    GTEST_SKIP() << "a long real-time run; the headless tests above run the same files through the "
+                    "sanitized program, and the unsanitized build runs this one";
   ScratchDir dir;
   std::vector<Item> items = hostile_items();
   ASSERT_TRUE(build(dir, items));

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "programs.h"
 
 namespace hostile {
@@ -64,16 +66,32 @@ inline std::string trim_lines(const std::string& text) {
   return out;
 }
 
+// The first `rows` lines of a screen's text.
+inline std::string first_rows(const std::string& text, int rows) {
+  size_t at = 0;
+  for (int i = 0; i < rows && at != std::string::npos; ++i) at = text.find('\n', at + (i ? 1 : 0));
+  return trim_lines(text.substr(0, at));
+}
+
+// The text screen (its first `rows` rows) of a headless run of the viewer in `dir` after a key
+// script, as tmux would capture it.
+inline std::string headless_text(const std::string& dir, const std::string& script, int rows = 25) {
+  Result r = run(headless(viewer_path, dir, script, "text"));
+  EXPECT_TRUE(r.exited && r.status == 124) << script << ": " << r.how();
+  return first_rows(r.out, rows);
+}
+
 class TmuxPane {
  public:
   TmuxPane(int cols, int rows, const std::string& cwd) : dir_("hostile-tmux") {
     socket_ = dir_ / "socket";
     std::string shell = access("/bin/dash", X_OK) == 0 ? "/bin/dash" : "/bin/sh";
-    // No display to open a window on; a prompt that is easy to find; a shell that leaves the
-    // terminal modes alone, so that whatever a program leaves behind shows.
+    // No display to open a window on (nor the stand-in driver of the tests); a prompt that is
+    // easy to find; a shell that leaves the terminal modes alone, so that whatever a program
+    // leaves behind shows.
     tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
          " -c " + quote(cwd) + " " +
-         quote("env -u DISPLAY -u WAYLAND_DISPLAY PS1='$ ' " + shell + " -i"));
+         quote("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER PS1='$ ' " + shell + " -i"));
     tmux("set-option -g status off");
     started_ = wait_for_text("$");
   }
