@@ -452,8 +452,11 @@ TEST_F(HostileDirectory, InATerminalEveryScreenIsTheProgramsOwnAndNoNameOrByteCo
     ASSERT_TRUE(wait_for([&] { return t.screen() == menus[k]; })) << t.screen();
     t.keys("Enter");
     if (e.dos.find(".DBL") != std::string::npos) {
-      // The bar on a .DBL name chose the VGA overview: half blocks fill the picture.
-      EXPECT_TRUE(wait_for([&] { return t.screen().find("▀▀▀▀▀▀▀▀") != std::string::npos; })) << t.screen();
+      // The bar on a .DBL name chose the VGA overview: the picture in half blocks, no menu.
+      EXPECT_TRUE(wait_for([&] {
+        std::string s = t.screen();
+        return s.find("▀") != std::string::npos && s.find("Scroll lock") == std::string::npos;
+      })) << t.screen();
     } else {
       // A picture, or for the removed file a blank screen waiting for a key.
       std::string want = e.item->name == GONE ? "" : pictures[k];
