@@ -34,7 +34,9 @@ std::string piece_text(int n) { return "Piece " + std::to_string(n) + " of the h
 std::string piece_title(int n) { return "Piece " + std::to_string(n); }
 
 std::function<bool(const std::string&)> art(int n) {
-  return [n](const std::string& path) { return write_file(path, art_file(piece_text(n), piece_title(n))); };
+  return [n](const std::string& path) {
+    return write_file(path, art_file(piece_text(n), piece_title(n)));
+  };
 }
 
 bool random_bytes(const std::string& path) {
@@ -60,7 +62,9 @@ bool hostile_sequences(const std::string& path) {
   s += "\x1b]0;pwned\x07title\r\n";
   s += "\x1b[2Jcleared\r\n";
   s += "\x1bP1;2;3q#0;2;0;0;0-\x1b\\";
-  s += "\x9b" "2J\x9d" "0;c1\x9c";
+  s += "\x9b"
+       "2J\x9d"
+       "0;c1\x9c";
   s += "\x1b[6n\x1b[c\x1b[>c\x1b[?1049l\x1b[?25h\x1b[?1000h\x1b[5i";
   for (int i = 0; i < 300; ++i) s += "\x1b[99B";
   s += "\x1b[s\x1b[u\x1b[255;255;255;255;38;2;1;2;3m";
@@ -121,7 +125,10 @@ std::vector<Item> hostile_items() {
       {"other extension", "notes.txt", art(91), false},
       {"OSC title in the name", "\x1b]0;pwned\x07.ans", art(2), true, 2},
       {"clear screen in the name", "\x1b[2J.ans", art(3), true, 3},
-      {"C1 CSI in the name", "\x9b" "31mc1.ans", art(4), true, 4},
+      {"C1 CSI in the name",
+       "\x9b"
+       "31mc1.ans",
+       art(4), true, 4},
       {"invalid UTF-8 in the name", "\xff\xfe\xc3(bad.ans", art(5), true, 5},
       {"tab, line feed, CR in the name", "tab\there\nnew\rline.ans", art(6), true, 6},
       {"cursor report in the name", "\x1b[6n.ans", art(7), true, 7},
@@ -129,7 +136,10 @@ std::vector<Item> hostile_items() {
       {"upper-case twin", "TWIN.ANS", art(9), true, 9},
       {"lower-case twin", "twin.ans", art(10), true, 10},
       {"unreadable to others", "secret.ans",
-       [](const std::string& p) { return write_file(p, art_file(piece_text(11), piece_title(11))) && chmod(p.c_str(), 0) == 0; },
+       [](const std::string& p) {
+         return write_file(p, art_file(piece_text(11), piece_title(11))) &&
+                chmod(p.c_str(), 0) == 0;
+       },
        true, 11},
       {"removed after the catalogue", GONE, art(12), true, 12},
       {"double-width art", "scene.dbl", art(13), true, 13},
@@ -159,13 +169,15 @@ std::vector<Listed> expected_listing(const ScratchDir& dir, const std::vector<It
   std::vector<const Item*> ordered;
   for (const Item& item : items)
     if (item.listed) ordered.push_back(&item);
-  std::sort(ordered.begin(), ordered.end(), [](const Item* a, const Item* b) { return a->name < b->name; });
+  std::sort(ordered.begin(), ordered.end(),
+            [](const Item* a, const Item* b) { return a->name < b->name; });
   std::vector<Listed> ans, dbl;
   for (const Item* item : ordered) {
     char dos[13];
     EXPECT_TRUE(pc::dos_name_of(item->name.c_str(), dos)) << item->what;
     std::string name = dos;
-    std::string ext = name.substr(name.find('.') == std::string::npos ? name.size() : name.find('.'));
+    std::string ext =
+        name.substr(name.find('.') == std::string::npos ? name.size() : name.find('.'));
     (ext == ".DBL" ? dbl : ans).push_back({name, item});
   }
   std::filesystem::current_path(old);
@@ -175,7 +187,8 @@ std::vector<Listed> expected_listing(const ScratchDir& dir, const std::vector<It
 
 // A DOS 8.3 name of characters that print as themselves.
 bool safe_dos_name(const std::string& name) {
-  static const std::regex pattern(R"(^[A-Z0-9!#$%&'()@^_`{}~-]{1,8}(\.[A-Z0-9!#$%&'()@^_`{}~-]{1,3})?$)");
+  static const std::regex pattern(
+      R"(^[A-Z0-9!#$%&'()@^_`{}~-]{1,8}(\.[A-Z0-9!#$%&'()@^_`{}~-]{1,3})?$)");
   return std::regex_match(name, pattern);
 }
 
@@ -188,7 +201,9 @@ std::string viewer_at(const std::string& program, const std::string& dir, const 
 }
 
 // The scrolling view's status row: the view is up, with a picture.
-bool shows_scroll_view(const Screen& s) { return s.ok() && s.chars(25, 2, 17) == "Oxil ANSi VIEWER"; }
+bool shows_scroll_view(const Screen& s) {
+  return s.ok() && s.chars(25, 2, 17) == "Oxil ANSi VIEWER";
+}
 
 // Keys that select entry `downs` of the list and show it in the scrolling view. The bar moves
 // first: painting it on a .DBL name switches to the VGA overview, which switches scrolling off.
@@ -204,7 +219,8 @@ std::string replay_then_overview_keys(int downs, bool dbl) {
 // Checks every listed entry: its name under the bar with its metadata, then what selecting it
 // shows in the scrolling view (a picture, or the menu back at once when it cannot be opened),
 // then the paced replay and the VGA overview one after the other. `openable(listed)` says which.
-void check_every_entry(const std::string& program, const std::string& dir, const std::vector<Listed>& listing,
+void check_every_entry(const std::string& program, const std::string& dir,
+                       const std::vector<Listed>& listing,
                        const std::function<bool(const Listed&)>& openable) {
   Result r;
   for (size_t k = 0; k < listing.size(); ++k) {
@@ -223,7 +239,8 @@ void check_every_entry(const std::string& program, const std::string& dir, const
     EXPECT_TRUE(safe_dos_name(name_on_row(menu, row))) << name_on_row(menu, row);
     std::string title = menu.chars(row, 43, 61);
     if (e.item->piece && opens) {
-      EXPECT_EQ(title.substr(0, piece_title(e.item->piece).size() + 1), piece_title(e.item->piece) + " ");
+      EXPECT_EQ(title.substr(0, piece_title(e.item->piece).size() + 1),
+                piece_title(e.item->piece) + " ");
     }
     if (!opens) {
       EXPECT_EQ(title.find_first_not_of(std::string(" \0", 2)), std::string::npos) << title;
@@ -235,7 +252,8 @@ void check_every_entry(const std::string& program, const std::string& dir, const
     ASSERT_TRUE(view.ok());
     EXPECT_EQ(shows_scroll_view(view), opens);
     if (opens && e.item->piece) {
-      EXPECT_NE(view.chars(1, 1, 80).find(piece_text(e.item->piece)), std::string::npos) << view.chars(1, 1, 80);
+      EXPECT_NE(view.chars(1, 1, 80).find(piece_text(e.item->piece)), std::string::npos)
+          << view.chars(1, 1, 80);
     }
     if (!opens) {
       EXPECT_EQ(name_on_row(view, bar_row(view)), e.dos) << "the menu is back";
@@ -247,12 +265,14 @@ void check_every_entry(const std::string& program, const std::string& dir, const
     EXPECT_NE(r.out.find(opens ? "mode 19\n" : "mode 3\n"), std::string::npos) << r.out;
   }
   // Down beyond the end: the bar stays on the last entry, so there is nothing more.
-  std::string fail = viewer_at(program, dir, keys("", "Down", static_cast<int>(listing.size()) + 2), "screen", r);
+  std::string fail =
+      viewer_at(program, dir, keys("", "Down", static_cast<int>(listing.size()) + 2), "screen", r);
   ASSERT_EQ(fail, "");
   Screen end = parse_screen(r.out);
   ASSERT_TRUE(end.ok());
   EXPECT_EQ(name_on_row(end, bar_row(end)), listing.back().dos);
-  for (int row = bar_row(end) + 1; row <= 11; ++row) EXPECT_EQ(name_on_row(end, row), "") << "row " << row;
+  for (int row = bar_row(end) + 1; row <= 11; ++row)
+    EXPECT_EQ(name_on_row(end, row), "") << "row " << row;
 }
 
 class HostileDirectory : public ::testing::Test {
@@ -269,21 +289,23 @@ TEST_F(HostileDirectory, EveryFileIsListedOrSkippedAndEverySelectionShowsAPictur
   std::vector<Listed> listing = expected_listing(dir, items);
   // Result as root (in CI) every file is readable; as another user the unreadable one is not.
   bool root = geteuid() == 0;
-  check_every_entry(viewer_path, dir.path(), listing, [root](const Listed& e) {
-    return root || e.item->name != "secret.ans";
-  });
+  check_every_entry(viewer_path, dir.path(), listing,
+                    [root](const Listed& e) { return root || e.item->name != "secret.ans"; });
 }
 
 TEST_F(HostileDirectory, AFileTheUserCannotReadIsListedBlankAndCannotBeOpened) {
   bool as_nobody = geteuid() == 0;
   if (as_nobody && !can_run_as_nobody())
-    GTEST_SKIP() << "running as root, and this system does not let the test switch to user 65534, so "
-                    "no file can be made unreadable to the viewer";
+    GTEST_SKIP()
+        << "running as root, and this system does not let the test switch to user 65534, so "
+           "no file can be made unreadable to the viewer";
   ScratchDir dir;
   std::vector<Item> items = {
       {"readable art", "open.ans", art(1), true, 1},
       {"unreadable art", "secret.ans",
-       [](const std::string& p) { return write_file(p, art_file(piece_text(2), piece_title(2))) && chmod(p.c_str(), 0) == 0; },
+       [](const std::string& p) {
+         return write_file(p, art_file(piece_text(2), piece_title(2))) && chmod(p.c_str(), 0) == 0;
+       },
        true, 2},
   };
   ASSERT_TRUE(build(dir, items));
@@ -326,7 +348,8 @@ TEST_F(HostileDirectory, AFileTheUserCannotReadIsListedBlankAndCannotBeOpened) {
 TEST_F(HostileDirectory, AFileRemovedAfterTheCatalogueWasBuiltCannotBeOpened) {
   if (!can_remove_at_open()) GTEST_SKIP() << "removing a file at the program's open needs x86-64";
   ScratchDir dir;
-  std::vector<Item> items = {{"first", "first.ans", art(1), true, 1}, {"removed", GONE, art(2), true, 2}};
+  std::vector<Item> items = {{"first", "first.ans", art(1), true, 1},
+                             {"removed", GONE, art(2), true, 2}};
   ASSERT_TRUE(build(dir, items));
   // How often the catalogue opens the file (for its metadata) before any view does.
   Options count = headless(viewer_path, dir.path(), "Down", "screen");
@@ -353,12 +376,14 @@ TEST_F(HostileDirectory, AFileRemovedAfterTheCatalogueWasBuiltCannotBeOpened) {
     o.remove_at_open_count = catalogue_opens + 1;
     r = run(o);
     ASSERT_TRUE(r.exited && r.status == 124 && r.err.empty()) << c.keys << ": " << r.how();
-    EXPECT_NE(access((dir / GONE).c_str(), F_OK), 0) << c.keys << ": the file was never opened for the view";
+    EXPECT_NE(access((dir / GONE).c_str(), F_OK), 0)
+        << c.keys << ": the file was never opened for the view";
     Screen after = parse_screen(r.out);
     ASSERT_TRUE(after.ok()) << c.keys;
     EXPECT_FALSE(shows_scroll_view(after)) << c.keys;
     EXPECT_EQ(name_on_row(after, bar_row(after)), "GONE.ANS") << c.keys;
-    EXPECT_EQ(after.chars(bar_row(after), 43, 49), piece_title(2)) << c.keys << ": the catalogue still lists it";
+    EXPECT_EQ(after.chars(bar_row(after), 43, 49), piece_title(2))
+        << c.keys << ": the catalogue still lists it";
     if (std::string(c.dumps).find("state") != std::string::npos) {
       EXPECT_NE(r.out.find("mode 3\n"), std::string::npos) << c.keys;
     }
@@ -379,14 +404,13 @@ TEST_F(HostileDirectory, FiveThousandFilesListTheFirstOnesTheCatalogueHoldsAndOp
     std::snprintf(buf, sizeof buf, "long art name %04d.ans", i);
     return std::string(buf);
   };
-  for (int i = 0; i < FILES; ++i) ASSERT_TRUE(write_file(dir / name(i), art_file(piece_text(i), piece_title(i), 1)));
+  for (int i = 0; i < FILES; ++i)
+    ASSERT_TRUE(write_file(dir / name(i), art_file(piece_text(i), piece_title(i), 1)));
 
   Result r;
   // Page Down moves the panel five entries on, Down the bar one row (and the panel once the bar
   // is on the bottom row).
-  const struct {
-    int pages, downs;
-  } spots[] = {{0, 0}, {200, 3}, {(DESCRIBED - 1) / 5 - 1, 8}};
+  const struct { int pages, downs; } spots[] = {{0, 0}, {200, 3}, {(DESCRIBED - 1) / 5 - 1, 8}};
   for (const auto& spot : spots) {
     int entry = spot.pages * 5 + spot.downs;
     SCOPED_TRACE("entry " + std::to_string(entry));
@@ -398,22 +422,29 @@ TEST_F(HostileDirectory, FiveThousandFilesListTheFirstOnesTheCatalogueHoldsAndOp
     ASSERT_NE(row, 0);
     std::string listed = name_on_row(menu, row);
     EXPECT_TRUE(safe_dos_name(listed)) << listed;
-    EXPECT_EQ(menu.chars(row, 43, 61).substr(0, piece_title(entry).size() + 1), piece_title(entry) + " ");
+    EXPECT_EQ(menu.chars(row, 43, 61).substr(0, piece_title(entry).size() + 1),
+              piece_title(entry) + " ");
     ASSERT_EQ(viewer_at(viewer_path, dir.path(), keys(moves, "", 0, "F2,Enter"), "screen", r), "");
     Screen view = parse_screen(r.out);
     ASSERT_TRUE(shows_scroll_view(view));
-    EXPECT_NE(view.chars(1, 1, 80).find(piece_text(entry)), std::string::npos) << view.chars(1, 1, 80);
+    EXPECT_NE(view.chars(1, 1, 80).find(piece_text(entry)), std::string::npos)
+        << view.chars(1, 1, 80);
   }
   // Past the last entry there is nothing, however far the keys go.
-  ASSERT_EQ(viewer_at(viewer_path, dir.path(), keys(keys("", "PgDn", FILES / 5), "Down", 8), "screen", r), "");
+  ASSERT_EQ(
+      viewer_at(viewer_path, dir.path(), keys(keys("", "PgDn", FILES / 5), "Down", 8), "screen", r),
+      "");
   Screen end = parse_screen(r.out);
   ASSERT_TRUE(end.ok());
   int row = bar_row(end);
-  EXPECT_EQ(end.chars(row, 43, 61).substr(0, piece_title(DESCRIBED - 1).size() + 1), piece_title(DESCRIBED - 1) + " ");
-  for (int below = row + 1; below <= 11; ++below) EXPECT_EQ(name_on_row(end, below), "") << "row " << below;
+  EXPECT_EQ(end.chars(row, 43, 61).substr(0, piece_title(DESCRIBED - 1).size() + 1),
+            piece_title(DESCRIBED - 1) + " ");
+  for (int below = row + 1; below <= 11; ++below)
+    EXPECT_EQ(name_on_row(end, below), "") << "row " << below;
 }
 
-// ---- In a real terminal --------------------------------------------------------------------------
+// ---- In a real terminal
+// --------------------------------------------------------------------------
 
 TEST_F(HostileDirectory, InATerminalEveryScreenIsTheProgramsOwnAndNoNameOrByteControlsTheTerminal) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
@@ -468,7 +499,8 @@ TEST_F(HostileDirectory, InATerminalEveryScreenIsTheProgramsOwnAndNoNameOrByteCo
   ASSERT_TRUE(wait_for([&] { return t.screen() == menus[n - 1]; })) << t.screen();
   EXPECT_EQ(t.show("#{pane_title}"), title);
   std::string with_attributes = t.screen_with_attributes();
-  EXPECT_EQ(foreign_output(std::regex_replace(with_attributes, std::regex("\x1b\\[[0-9;:]*m"), "")), "");
+  EXPECT_EQ(foreign_output(std::regex_replace(with_attributes, std::regex("\x1b\\[[0-9;:]*m"), "")),
+            "");
 
   t.keys("Escape");
   // The exit panel comes up once the lone Escape is told apart from the start of a key's

@@ -31,12 +31,13 @@ bool writable_target(const std::string& target) {
 
 // System calls that change the file system by name or through a descriptor.
 const std::set<std::string> changing_calls = {
-    "creat",      "rename",    "renameat",   "renameat2",  "unlink",      "unlinkat",  "mkdir",
-    "mkdirat",    "rmdir",     "link",       "linkat",     "symlink",     "symlinkat", "mknod",
-    "mknodat",    "chmod",     "fchmod",     "fchmodat",   "chown",       "lchown",    "fchown",
-    "fchownat",   "truncate",  "ftruncate",  "utime",      "utimes",      "utimensat", "futimesat",
-    "setxattr",   "lsetxattr", "fsetxattr",  "removexattr", "lremovexattr", "fremovexattr",
-    "fallocate",  "swapon",    "mount",      "umount2"};
+    "creat",     "rename",      "renameat",     "renameat2",    "unlink",    "unlinkat",
+    "mkdir",     "mkdirat",     "rmdir",        "link",         "linkat",    "symlink",
+    "symlinkat", "mknod",       "mknodat",      "chmod",        "fchmod",    "fchmodat",
+    "chown",     "lchown",      "fchown",       "fchownat",     "truncate",  "ftruncate",
+    "utime",     "utimes",      "utimensat",    "futimesat",    "setxattr",  "lsetxattr",
+    "fsetxattr", "removexattr", "lremovexattr", "fremovexattr", "fallocate", "swapon",
+    "mount",     "umount2"};
 const std::set<std::string> open_calls = {"open", "openat", "openat2"};
 const std::set<std::string> write_calls = {"write", "writev", "pwrite64", "pwritev", "pwritev2"};
 
@@ -51,7 +52,8 @@ std::string forbidden(const std::string& line) {
   size_t after_path = 0;
   if (size_t q = args.find('"'); q != std::string::npos) {
     size_t i = q + 1;
-    for (; i < args.size() && args[i] != '"'; ++i) path += args[i] == '\\' && i + 1 < args.size() ? args[++i] : args[i];
+    for (; i < args.size() && args[i] != '"'; ++i)
+      path += args[i] == '\\' && i + 1 < args.size() ? args[++i] : args[i];
     after_path = i + 1;
   }
   // The target of a descriptor given first.
@@ -64,12 +66,14 @@ std::string forbidden(const std::string& line) {
     std::string flags = args.substr(std::min(after_path, args.size()));
     flags = flags.substr(0, flags.find(')'));
     for (const char* w : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND", "O_TMPFILE"})
-      if (flags.find(w) != std::string::npos && !writable_path(path)) return "opens " + path + " with " + w;
+      if (flags.find(w) != std::string::npos && !writable_path(path))
+        return "opens " + path + " with " + w;
   } else if (changing_calls.count(name)) {
     std::string what = path.empty() ? fd_target : path;
     if (!writable_path(what)) return name + " on " + (what.empty() ? args.substr(0, 60) : what);
   } else if (write_calls.count(name)) {
-    if (!writable_target(fd_target)) return "writes to " + (fd_target.empty() ? args.substr(0, 60) : fd_target);
+    if (!writable_target(fd_target))
+      return "writes to " + (fd_target.empty() ? args.substr(0, 60) : fd_target);
   }
   return "";
 }
@@ -86,8 +90,8 @@ class NoWrites : public ::testing::Test {
 
   // Runs the program headless with the key script under strace; returns the run and fills
   // `calls` with every logged call of every thread.
-  Result traced(const std::string& program, const std::string& script, std::vector<std::string>& calls,
-                const std::vector<std::string>& more_args = {}) {
+  Result traced(const std::string& program, const std::string& script,
+                std::vector<std::string>& calls, const std::vector<std::string>& more_args = {}) {
     ScratchDir logs("hostile-strace");
     Options o = headless(program, art.path(), script, "state");
     o.argv.insert(o.argv.end(), more_args.begin(), more_args.end());
@@ -125,9 +129,12 @@ TEST_F(NoWrites, TheCheckSeesEveryKindOfWrite) {
     const char* line;
     bool allowed;
   } cases[] = {
-      {R"(openat(AT_FDCWD</tmp/a>, "x.ans", O_RDONLY|O_NONBLOCK|O_NOCTTY|O_CLOEXEC) = 3</tmp/a/x.ans>)", true},
-      {R"(openat(AT_FDCWD</tmp/a>, "x.ans", O_WRONLY|O_CREAT|O_TRUNC, 0666) = 3</tmp/a/x.ans>)", false},
-      {R"(openat(AT_FDCWD</tmp/a>, "log", O_RDWR|O_CLOEXEC) = -1 ENOENT (No such file or directory))", false},
+      {R"(openat(AT_FDCWD</tmp/a>, "x.ans", O_RDONLY|O_NONBLOCK|O_NOCTTY|O_CLOEXEC) = 3</tmp/a/x.ans>)",
+       true},
+      {R"(openat(AT_FDCWD</tmp/a>, "x.ans", O_WRONLY|O_CREAT|O_TRUNC, 0666) = 3</tmp/a/x.ans>)",
+       false},
+      {R"(openat(AT_FDCWD</tmp/a>, "log", O_RDWR|O_CLOEXEC) = -1 ENOENT (No such file or directory))",
+       false},
       {R"(openat(AT_FDCWD</tmp/a>, "/dev/null", O_WRONLY|O_CLOEXEC) = 4</dev/null>)", true},
       {R"(openat(AT_FDCWD</tmp/a>, "/dev/nullx", O_WRONLY|O_APPEND) = 4)", false},
       {R"(creat("/tmp/a/new", 0644) = 3</tmp/a/new>)", false},
@@ -139,7 +146,8 @@ TEST_F(NoWrites, TheCheckSeesEveryKindOfWrite) {
       {R"(write(5<anon_inode:[eventfd]>, "\1\0\0\0\0\0\0\0", 8) = 8)", true},
       {R"(write(3</tmp/a/x.ans>, "data", 4) = 4)", false},
       {R"(write(1</tmp/out.txt>, "data", 4) = 4)", false},
-      {R"(newfstatat(AT_FDCWD</tmp/a>, "x.ans", {st_mode=S_IFREG|0644, st_size=4, ...}, 0) = 0)", true},
+      {R"(newfstatat(AT_FDCWD</tmp/a>, "x.ans", {st_mode=S_IFREG|0644, st_size=4, ...}, 0) = 0)",
+       true},
   };
   for (const auto& c : cases) EXPECT_EQ(forbidden(c.line).empty(), c.allowed) << c.line;
 }

@@ -396,7 +396,8 @@ inline Screen parse_screen(const std::string& dump) {
 inline int bar_row(const Screen& s) {
   for (int row = 6; row <= 11; ++row) {
     bool bar = true;
-    for (int col = 3; col <= 15; ++col) bar = bar && (s.attr(col, row) == 2 || s.attr(col, row) == 3);
+    for (int col = 3; col <= 15; ++col)
+      bar = bar && (s.attr(col, row) == 2 || s.attr(col, row) == 3);
     if (bar) return row;
   }
   return 0;

@@ -59,7 +59,10 @@ class TerminalFaults : public ::testing::Test {
       return wait_for([&] { return t.screen() == screen; });
     };
     return {
-        {"rise", [&](TmuxPane& t) { return wait_for([&] { return t.alternate_screen(); }) && t.screen() != menu; },
+        {"rise",
+         [&](TmuxPane& t) {
+           return wait_for([&] { return t.alternate_screen(); }) && t.screen() != menu;
+         },
          [&](TmuxPane& t) { return shows(t, menu); }},
         {"help",
          [&](TmuxPane& t) {
@@ -78,7 +81,8 @@ class TerminalFaults : public ::testing::Test {
            t.keys("F3");
            if (!shows(t, fast_menu)) return false;
            t.keys("Enter");
-           return wait_for([&] { return t.screen() != fast_menu; }) && first_rows(t.screen(), 24) != picture;
+           return wait_for([&] { return t.screen() != fast_menu; }) &&
+                  first_rows(t.screen(), 24) != picture;
          },
          [&](TmuxPane& t) {
            if (!wait_for([&] { return first_rows(t.screen(), 24) == picture; })) return false;
@@ -88,7 +92,8 @@ class TerminalFaults : public ::testing::Test {
         {"exit",
          [&](TmuxPane& t) {
            // From the start menu, or from the menu the replay left (at 28,800 BPS).
-           if (!wait_for([&] { return t.screen() == menu || t.screen() == fast_menu; })) return false;
+           if (!wait_for([&] { return t.screen() == menu || t.screen() == fast_menu; }))
+             return false;
            if (t.screen() == menu) t.keys("F3");
            if (!shows(t, fast_menu)) return false;
            t.keys("Escape");
@@ -103,17 +108,20 @@ class TerminalFaults : public ::testing::Test {
   }
 
   // Starts the viewer in the pane; `prefix` runs in the shell first.
-  void launch(TmuxPane& t, const std::string& prefix = "") {
-    t.line(prefix + quote(viewer_path));
-  }
+  void launch(TmuxPane& t, const std::string& prefix = "") { t.line(prefix + quote(viewer_path)); }
 
   // The program has ended, with `status`, and left the terminal as it found it.
-  void expect_terminal_given_back(TmuxPane& t, const std::string& modes, int status, const std::string& what) {
-    EXPECT_TRUE(wait_for([&] { return t.child("viewer") == 0; })) << what << ": the program still runs";
-    EXPECT_TRUE(wait_for([&] { return !t.alternate_screen(); })) << what << ": still on the alternate screen";
+  void expect_terminal_given_back(TmuxPane& t, const std::string& modes, int status,
+                                  const std::string& what) {
+    EXPECT_TRUE(wait_for([&] { return t.child("viewer") == 0; }))
+        << what << ": the program still runs";
+    EXPECT_TRUE(wait_for([&] { return !t.alternate_screen(); }))
+        << what << ": still on the alternate screen";
     EXPECT_TRUE(t.cursor_on()) << what << ": the cursor is off";
     std::string mark = "status=" + std::to_string(status);
-    EXPECT_TRUE(t.shell("echo status=$?") && t.screen().find(mark) != std::string::npos) << what << ":\n" << t.screen();
+    EXPECT_TRUE(t.shell("echo status=$?") && t.screen().find(mark) != std::string::npos)
+        << what << ":\n"
+        << t.screen();
     EXPECT_EQ(t.stty(), modes) << what;
   }
 
@@ -130,7 +138,8 @@ TEST_F(TerminalFaults, SignalsDuringEachAnimationEndTheProgramAndGiveTheTerminal
     const char* name;
     int signal;
     bool from_keyboard;  // typed as Ctrl-C in the terminal instead of sent with kill
-  } faults[] = {{"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false}, {"SIGINT (Ctrl-C)", SIGINT, true}};
+  } faults[] = {
+      {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false}, {"SIGINT (Ctrl-C)", SIGINT, true}};
   for (const Animation& a : animations()) {
     for (const auto& f : faults) {
       std::string what = std::string(f.name) + " during the " + a.name;
@@ -157,8 +166,11 @@ TEST_F(TerminalFaults, StopAndContinueDuringEachAnimation) {
     ASSERT_TRUE(a.enter(t)) << a.name << ": the animation was not running:\n" << t.screen();
     t.keys("C-z");
     // Stopped: the shell has the terminal back, as it was.
-    EXPECT_TRUE(wait_for([&] { return !t.alternate_screen() && t.screen().find("Stopped") != std::string::npos; }))
-        << a.name << ":\n" << t.screen();
+    EXPECT_TRUE(wait_for([&] {
+      return !t.alternate_screen() && t.screen().find("Stopped") != std::string::npos;
+    })) << a.name
+        << ":\n"
+        << t.screen();
     EXPECT_TRUE(t.cursor_on()) << a.name;
     EXPECT_EQ(t.stty(), modes) << a.name;
     t.line("fg");
@@ -207,12 +219,14 @@ TEST_F(TerminalFaults, ClosingTheTerminalEndsTheProgramWithoutSpinning) {
     t.tmux("kill-window");
     // Sampled while it lasts: a program left spinning would use a CPU tick every 10 ms.
     long last = ticks_before;
-    bool gone = wait_for([&] {
-      long now = cpu_ticks(pid);
-      if (now < 0) return true;
-      last = now;
-      return false;
-    }, 3000);
+    bool gone = wait_for(
+        [&] {
+          long now = cpu_ticks(pid);
+          if (now < 0) return true;
+          last = now;
+          return false;
+        },
+        3000);
     EXPECT_TRUE(gone) << c.name << ": still running 3 s after its terminal closed";
     EXPECT_LT(last - ticks_before, 50) << c.name << ": CPU ticks used after the terminal closed";
     if (!gone) kill(pid, SIGKILL);
@@ -233,10 +247,13 @@ TEST_F(TerminalFaults, NoTerminalAndNoDisplayIsAClearErrorAndWritesNoEscapeCodes
   } cases[] = {
       {"viewer to a file", quote(viewer_path) + " > " + quote(out), "there is no display"},
       {"viewer to a pipe", quote(viewer_path) + " | cat > " + quote(out), "there is no display"},
-      {"viewer from /dev/null", quote(viewer_path) + " < /dev/null > " + quote(out), "there is no display"},
+      {"viewer from /dev/null", quote(viewer_path) + " < /dev/null > " + quote(out),
+       "there is no display"},
       {"loader to a file", quote(loader_path) + " > " + quote(out), "there is no display"},
-      {"viewer --terminal to a file", quote(viewer_path) + " --terminal > " + quote(out), "needs standard input and output to be a terminal"},
-      {"viewer --window without a display", quote(viewer_path) + " --window > " + quote(out), "cannot open a window"},
+      {"viewer --terminal to a file", quote(viewer_path) + " --terminal > " + quote(out),
+       "needs standard input and output to be a terminal"},
+      {"viewer --window without a display", quote(viewer_path) + " --window > " + quote(out),
+       "cannot open a window"},
   };
   for (const auto& c : cases) {
     unlink(out.c_str());
@@ -244,8 +261,8 @@ TEST_F(TerminalFaults, NoTerminalAndNoDisplayIsAClearErrorAndWritesNoEscapeCodes
     std::string status_file = t.dir() / "status";
     std::string command = c.command;
     if (command.find(" | ") != std::string::npos)
-      command = "{ " + command.substr(0, command.find(" | ")) + "; echo $? > " + quote(status_file) + "; }" +
-                command.substr(command.find(" | "));
+      command = "{ " + command.substr(0, command.find(" | ")) + "; echo $? > " +
+                quote(status_file) + "; }" + command.substr(command.find(" | "));
     else
       command += "; echo $? > " + quote(status_file);
     ASSERT_TRUE(t.shell(command)) << c.name << ":\n" << t.screen();

@@ -111,7 +111,9 @@ class TmuxPane {
     return s;
   }
   void keys(const std::string& names) { tmux("send-keys " + names); }
-  void line(const std::string& text) { tmux("send-keys -l " + quote(text) + " \\; send-keys Enter"); }
+  void line(const std::string& text) {
+    tmux("send-keys -l " + quote(text) + " \\; send-keys Enter");
+  }
   bool wait_for_text(const std::string& text, int timeout_ms = 5000) {
     return wait_for([&] { return screen().find(text) != std::string::npos; }, timeout_ms);
   }
@@ -178,9 +180,8 @@ inline long cpu_ticks(pid_t pid) {
   if (close == std::string::npos) return -1;
   char state = 0;
   long utime = 0, stime = 0;
-  if (std::sscanf(stat.c_str() + close + 1,
-                  " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &state, &utime,
-                  &stime) != 3 ||
+  if (std::sscanf(stat.c_str() + close + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld",
+                  &state, &utime, &stime) != 3 ||
       state == 'Z')
     return -1;
   return utime + stime;
@@ -212,13 +213,15 @@ inline std::string foreign_output(const std::string& raw) {
       bool priv = j < raw.size() && raw[j] == '?';
       if (priv) ++j;
       size_t params = j;
-      while (j < raw.size() && (std::isdigit(static_cast<unsigned char>(raw[j])) || raw[j] == ';')) ++j;
+      while (j < raw.size() && (std::isdigit(static_cast<unsigned char>(raw[j])) || raw[j] == ';'))
+        ++j;
       if (j >= raw.size()) return show(i, 12);
       std::string p = raw.substr(params, j - params);
       char final = raw[j];
       bool ok = priv ? (final == 'h' || final == 'l') &&
                            (p == "25" || p == "7" || p == "1049" || p == "2026")
-                     : final == 'm' || final == 'H' || (final == 'C' && p.find(';') == std::string::npos) ||
+                     : final == 'm' || final == 'H' ||
+                           (final == 'C' && p.find(';') == std::string::npos) ||
                            (final == 'J' && p == "2") || (final == 'c' && p.empty());
       if (!ok) return show(i, j - i + 1);
       i = j + 1;
