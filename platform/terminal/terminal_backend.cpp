@@ -95,8 +95,7 @@ class TerminalBackend final : public Backend {
                        static_cast<long>(span % 1'000'000'000)};
       int r = ppoll(fds, count, &timeout, nullptr);
       // A hung-up terminal also reports itself readable, for ever: waiting on goes nowhere.
-      if (r > 0 && count == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
-        terminal_gone();
+      if (r > 0 && count == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) terminal_gone();
     }
   }
 
