@@ -309,11 +309,15 @@ TEST_F(HostileDirectory, AFileTheUserCannotReadIsListedBlankAndCannotBeOpened) {
        true, 2},
   };
   ASSERT_TRUE(build(dir, items));
-  // A copy of the program in a directory that user 65534 may enter, wherever the build is.
+  // Where the build lies in a directory that user 65534 may not enter, a copy of the program
+  // in one that it may.
   ScratchDir bin("hostile-bin");
-  std::string program = bin / "viewer";
-  std::filesystem::copy_file(viewer_path, program);
-  chmod(program.c_str(), 0755);
+  std::string program = viewer_path;
+  if (as_nobody && !can_run_as_nobody(program)) {
+    program = bin / "viewer";
+    std::filesystem::copy_file(viewer_path, program);
+    chmod(program.c_str(), 0755);
+  }
   std::vector<Listed> listing = expected_listing(dir, items);
   Result r;
   // Each check below runs the program as that user (when the test is root).

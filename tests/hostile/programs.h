@@ -227,13 +227,14 @@ inline bool can_remove_at_open() {
 }
 
 // Whether this process may run a child as the unprivileged user (it is root and the system
-// lets it change to user 65534).
-inline bool can_run_as_nobody() {
+// lets it change to user 65534), and that user may execute `program` when one is given.
+inline bool can_run_as_nobody(const std::string& program = "") {
   if (geteuid() != 0) return false;
   pid_t pid = fork();
   if (pid == 0) {
     bool ok = setgroups(0, nullptr) == 0 && setresgid(NOBODY, NOBODY, NOBODY) == 0 &&
-              setresuid(NOBODY, NOBODY, NOBODY) == 0;
+              setresuid(NOBODY, NOBODY, NOBODY) == 0 &&
+              (program.empty() || access(program.c_str(), X_OK) == 0);
     _exit(ok ? 0 : 1);
   }
   int status = 0;
