@@ -179,8 +179,6 @@ void fill_block(ffblk* block, unsigned id, unsigned pos, const Entry& e) {
   std::memcpy(block->ff_reserved, &id, sizeof id);
   std::memcpy(block->ff_reserved + sizeof id, &pos, sizeof pos);
   block->ff_attrib = 0x20;  // archive, as DOS reports an ordinary file
-  struct stat st {};
-  block->ff_fsize = stat(e.real.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
   std::snprintf(block->ff_name, sizeof block->ff_name, "%s", e.dos.c_str());
 }
 

@@ -14,12 +14,11 @@
 
 constexpr int FA_NORMAL = 0x00;
 
+// The search block. The programs use only the name; the DOS block's time, date and size are
+// left out rather than filled with made-up values (and sizes would cost a stat per file).
 struct ffblk {
   char ff_reserved[21];  // search state: which search and where in it
   char ff_attrib;
-  unsigned short ff_ftime;
-  unsigned short ff_fdate;
-  long ff_fsize;
   char ff_name[13];  // 8.3 name, upper case, NUL-terminated
 };
 
