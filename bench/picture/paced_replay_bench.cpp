@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench_art.h"
+#include "bench/support/sleeping_backend.h"
 #include "platform/backend.h"
 #include "platform/machine.h"
 #include "viewer/frontend/display_options.h"
@@ -16,15 +17,6 @@
 
 namespace {
 
-// No display; waits sleep on the real clock.
-class SleepingBackend : public pc::Backend {
- public:
-  const char* name() const override { return "sleeping"; }
-  bool wants_virtual_clock() const override { return false; }
-  void present(const pc::Frame&) override {}
-  void wait(pc::Clock& clock, pc::nanos deadline) override { clock.sleep_until(deadline); }
-  void restore(const pc::Frame&, bool) override {}
-};
 
 void BM_PacedReplay(benchmark::State& state) {
   const int characters = static_cast<int>(state.range(0));

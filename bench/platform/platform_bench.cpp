@@ -4,21 +4,13 @@
 
 #include <memory>
 
+#include "bench/support/sleeping_backend.h"
 #include "platform/backend.h"
 #include "platform/conio.h"
 #include "platform/machine.h"
 
 namespace {
 
-// A backend with no display that sleeps on the real clock.
-class SleepingBackend : public pc::Backend {
- public:
-  const char* name() const override { return "sleeping"; }
-  bool wants_virtual_clock() const override { return false; }
-  void present(const pc::Frame&) override {}
-  void wait(pc::Clock& clock, pc::nanos deadline) override { clock.sleep_until(deadline); }
-  void restore(const pc::Frame&, bool) override {}
-};
 
 void BM_Delay1ms(benchmark::State& state) {
   const int pauses = static_cast<int>(state.range(0));

@@ -16,29 +16,6 @@ using namespace picture_test;
 
 namespace {
 
-struct Cell {
-  int x, y;
-  unsigned char ch, attr;
-};
-
-// `text` in consecutive cells from (x, y) on, all in `attr`.
-std::vector<Cell> run(int x, int y, const std::string& text, unsigned char attr = 0x0F) {
-  std::vector<Cell> cells;
-  for (unsigned char c : text) cells.push_back({x++, y, c, attr});
-  return cells;
-}
-
-std::vector<Cell> operator+(std::vector<Cell> a, const std::vector<Cell>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::string times(int n, const std::string& s) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 struct DecoderCase {
   const char* name;
   std::string bytes;

@@ -24,28 +24,6 @@ namespace {
 
 constexpr unsigned char OFF_SCREEN = 0xEE;  // text memory below row 25 before a replay
 
-struct Cell {
-  int x, y;
-  unsigned char ch, attr;
-};
-
-std::vector<Cell> run(int x, int y, const std::string& text, unsigned char attr = 0x0F) {
-  std::vector<Cell> cells;
-  for (unsigned char c : text) cells.push_back({x++, y, c, attr});
-  return cells;
-}
-
-std::vector<Cell> operator+(std::vector<Cell> a, const std::vector<Cell>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::string times(int n, const std::string& s) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 // Thirty numbered lines "01" to "30", each ended by CR LF.
 std::string numbered_lines(int n) {
   std::string out;

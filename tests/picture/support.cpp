@@ -154,4 +154,21 @@ void expect_golden(const std::string& name, const std::string& actual) {
   ADD_FAILURE() << "screen differs from golden " << path << "; actual saved as " << saved;
 }
 
+std::vector<Cell> run(int x, int y, const std::string& text, unsigned char attr) {
+  std::vector<Cell> cells;
+  for (unsigned char c : text) cells.push_back({x++, y, c, attr});
+  return cells;
+}
+
+std::vector<Cell> operator+(std::vector<Cell> a, const std::vector<Cell>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string times(int n, const std::string& s) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 }  // namespace picture_test

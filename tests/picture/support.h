@@ -79,4 +79,14 @@ std::string vga_dump(const unsigned char* pixels, const unsigned char (*dac)[3])
 // On a mismatch the actual dump is saved beside the build as <name>.actual.
 void expect_golden(const std::string& name, const std::string& actual);
 
+// An expected cell, and runs of them: `text` in consecutive cells from (x, y) on, in `attr`.
+struct Cell {
+  int x, y;
+  unsigned char ch, attr;
+};
+std::vector<Cell> run(int x, int y, const std::string& text, unsigned char attr = 0x0F);
+std::vector<Cell> operator+(std::vector<Cell> a, const std::vector<Cell>& b);
+// `s` repeated n times.
+std::string times(int n, const std::string& s);
+
 }  // namespace picture_test
