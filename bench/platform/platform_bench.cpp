@@ -1,5 +1,5 @@
-// The real clock under the console library's delay: 1 ms pauses laid end to end, and the
-// retrace wait. The counters report how far the total strays from the ideal.
+// The real clock under the console library's delay: 1 ms pauses laid end to end. The counters
+// report how far the total strays from the ideal.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,7 +10,6 @@
 #include "platform/machine.h"
 
 namespace {
-
 
 void BM_Delay1ms(benchmark::State& state) {
   const int pauses = static_cast<int>(state.range(0));
