@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/conio.h"
@@ -18,13 +19,16 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renderer.h"
 #include "platform/video.h"
+#include "tests/terminal/screen_model.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/metadata.h"
 #include "viewer/frontend/display_options.h"
 #include "viewer/frontend/options_panel.h"
 #include "viewer/picture/decoder.h"
 #include "viewer/picture/paced_replay.h"
+#include "viewer/picture/scroll_view.h"
 #include "viewer/picture/vga_overview.h"
 
 namespace fuzz {
@@ -84,6 +88,10 @@ struct Split {
   uint8_t options;
   const uint8_t* file;
   size_t file_size;
+};
+
+struct FreeBuffer {
+  void operator()(unsigned char* p) const { std::free(p); }
 };
 
 Split split(const uint8_t* data, size_t size) {
@@ -200,6 +208,55 @@ const char* run_vga_overview(const uint8_t* data, size_t size) {
     if (record[k][2] < 0xB0 || record[k][2] > 0xB2 || record[k][0] > 15 || record[k][1] > 15)
       return "a shade entry that is no shade of two text colours";
   return nullptr;
+}
+
+const char* run_scroll_view(const uint8_t* data, size_t size) {
+  // Up, Down, PgUp, PgDn scroll; Left is an extended key that does not, Enter a plain one.
+  static const Key KEYS[6] = {Key::Up, Key::Down, Key::PgUp, Key::PgDn, Key::Left, Key::Enter};
+  Split in = split(data, size);
+  size_t count = in.file_size ? in.file[0] % 32 : 0;
+  count = std::min(count, in.file_size > 0 ? in.file_size - 1 : 0);
+  std::vector<pc::KeyScriptItem> script;
+  for (size_t k = 0; k < count; ++k) script.push_back({key_word(KEYS[in.file[1 + k] % 6]), 0});
+  script.push_back({key_word(Key::Esc), 0});
+  const uint8_t* file = in.file_size ? in.file + 1 + count : in.file;
+  size_t file_size = in.file_size ? in.file_size - 1 - count : 0;
+  if (!write_input(file, file_size)) return "cannot write the input file";
+
+  HeadlessPc machine(std::move(script));
+  reset_options();
+  scrolloption = 1;
+  const bool tall = in.options & 1;
+  mode = tall ? 2 : 1;
+  LINES_FROM_TOP_OF_SCREEN = tall ? 49 : 24;
+  if (tall) textmode(C4350);
+  const long window = static_cast<long>(LINES_FROM_TOP_OF_SCREEN) * 160;
+  // Every byte past the status row gets a mark that nothing in the view writes.
+  const long beyond = window + 160;
+  for (long i = beyond; i < TEXT_MEMORY_SIZE; ++i)
+    text_memory[i] = static_cast<unsigned char>(i * 7 + 3);
+  std::vector<unsigned char> before(text_memory, text_memory + TEXT_MEMORY_SIZE);
+
+  ANSI pic{};
+  if (Read_ANSI_File(INPUT_NAME, &pic) != 0) return "a readable file was not decoded";
+  std::unique_ptr<unsigned char, FreeBuffer> owned(pic.Ansi);
+  std::memcpy(text_memory, before.data(), before.size());  // the decoder's own run leaves no trace
+  int16_t result;
+  try {
+    result = openansi(INPUT_NAME);
+  } catch (const ProgramEnded&) {
+    return "the scrolling view ended the program";
+  }
+  if (result != 0) return "the scrolling view did not return 0";
+  for (long i = beyond; i < TEXT_MEMORY_SIZE; ++i)
+    if (text_memory[i] != before[i]) return "the view wrote past its status row";
+  for (int x = 0; x < 80; ++x)
+    if (text_memory[window + x * 2 + 1] != 0x1F) return "the status row is not white on blue";
+  // The window shows the picture from one of its rows on.
+  const long last_top = std::max<long>(0, pic.lines - LINES_FROM_TOP_OF_SCREEN);
+  for (long top = 0; top <= last_top; ++top)
+    if (std::memcmp(text_memory, pic.Ansi + top * ANSI_ROW_BYTES, window) == 0) return nullptr;
+  return "the window shows no stretch of the picture";
 }
 
 // --- Catalogue -----------------------------------------------------------------------------
@@ -378,6 +435,301 @@ const char* run_key_script(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < items.size(); ++i)
     if (reread[i].word != items[i].word || reread[i].wait_frames != items[i].wait_frames)
       return "the script written back has other items";
+  return nullptr;
+}
+
+// --- Terminal renderer ---------------------------------------------------------------------
+
+namespace {
+
+// The renderer's own sequences, the only ones its output may hold: CSI with numbers and ';'
+// ending in H (cursor position), C (cursor forward), J (with 2 only: erase the screen) or m
+// (colours, blink, reset); CSI ? 25 h/l (cursor shown, hidden) and CSI ? 2026 h/l
+// (synchronized update); and DCS <numbers> q <sixel data> ESC \ (a mode-13h picture).
+constexpr std::string_view CSI_FINALS = "HCJm";
+constexpr int PRIVATE_MODES[] = {25, 2026};
+constexpr std::string_view SYNC_BEGIN = "\x1b[?2026h";
+constexpr std::string_view SYNC_END = "\x1b[?2026l";
+
+// Reads numbers separated by ';' from b[i] on (an empty one counts as -1); each capped so that
+// no value overflows.
+std::vector<long> numbers(const std::string& b, size_t& i) {
+  std::vector<long> out{-1};
+  for (; i < b.size(); ++i) {
+    char c = b[i];
+    if (c == ';') {
+      out.push_back(-1);
+    } else if (c >= '0' && c <= '9') {
+      out.back() = std::min(1'000'000L, (out.back() < 0 ? 0 : out.back() * 10) + (c - '0'));
+    } else {
+      break;
+    }
+  }
+  return out;
+}
+
+// Length of the shortest-form UTF-8 character at b[i] (no surrogate, nothing past U+10FFFF),
+// or 0 when the bytes are none.
+size_t utf8_char(const std::string& b, size_t i, char32_t& cp) {
+  auto c = static_cast<unsigned char>(b[i]);
+  size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+  if (len == 0 || c > 0xF4 || i + len > b.size()) return 0;
+  cp = c & (0x7F >> len);
+  for (size_t k = 1; k < len; ++k) {
+    auto d = static_cast<unsigned char>(b[i + k]);
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  static const char32_t shortest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < shortest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
+  return len;
+}
+
+// One sixel picture from just after ESC P to just after its ESC \: parameters, 'q', raster
+// attributes of the expected size, colour registers 0-255 in RGB percentages, sixel data.
+const char* check_sixel(const std::string& b, size_t& i, int width, int height) {
+  numbers(b, i);
+  if (i >= b.size() || b[i] != 'q') return "a DCS that is no sixel picture";
+  ++i;
+  while (i < b.size()) {
+    char c = b[i++];
+    if (c == '\x1b') {
+      if (i < b.size() && b[i] == '\\') {
+        ++i;
+        return nullptr;
+      }
+      return "an escape inside the sixel picture";
+    }
+    if (c == '"') {
+      std::vector<long> p = numbers(b, i);
+      if (p.size() != 4 || p[2] != width || p[3] != height)
+        return "sixel raster attributes of another size than the picture's place";
+    } else if (c == '#') {
+      std::vector<long> p = numbers(b, i);
+      if (p[0] < 0 || p[0] > 255) return "a sixel colour register outside 0-255";
+      if (p.size() != 1 && (p.size() != 5 || p[1] != 2 || p[2] < 0 || p[2] > 100 || p[3] < 0 ||
+                            p[3] > 100 || p[4] < 0 || p[4] > 100))
+        return "a sixel colour that is not RGB in percent";
+    } else if (c == '!') {
+      std::vector<long> p = numbers(b, i);
+      if (p.size() != 1 || p[0] < 1 || i >= b.size() || b[i] < '?' || b[i] > '~')
+        return "a sixel repeat without a count and a sixel";
+    } else if (c != '$' && c != '-' && (c < '?' || c > '~')) {
+      return "a byte that is not sixel data";
+    }
+  }
+  return "an unterminated sixel picture";
+}
+
+// The whole output checked against the renderer's own sequences, with valid UTF-8 and no
+// control character between them (CR and LF only where `line_ends`; a sixel picture only with
+// a size to expect).
+const char* check_terminal_bytes(const std::string& b, bool line_ends, int sixel_width,
+                                 int sixel_height) {
+  for (size_t i = 0; i < b.size();) {
+    auto c = static_cast<unsigned char>(b[i]);
+    if (c == 0x1B) {
+      if (i + 1 >= b.size()) return "a lone escape at the end";
+      char kind = b[i + 1];
+      i += 2;
+      if (kind == 'P') {
+        if (sixel_width <= 0) return "a DCS where no sixel picture belongs";
+        if (const char* p = check_sixel(b, i, sixel_width, sixel_height)) return p;
+        continue;
+      }
+      if (kind != '[') return "an escape that starts no CSI or DCS";
+      bool priv = i < b.size() && b[i] == '?';
+      if (priv) ++i;
+      std::vector<long> p = numbers(b, i);
+      if (i >= b.size()) return "an unterminated CSI";
+      char final = b[i++];
+      if (priv) {
+        if ((final != 'h' && final != 'l') || p.size() != 1 ||
+            std::find(std::begin(PRIVATE_MODES), std::end(PRIVATE_MODES), p[0]) ==
+                std::end(PRIVATE_MODES))
+          return "a private mode the renderer does not use";
+      } else if (CSI_FINALS.find(final) == std::string_view::npos) {
+        return "a CSI final the renderer does not use";
+      } else if (final == 'J' && (p.size() != 1 || p[0] != 2)) {
+        return "an erase other than the whole screen";
+      }
+    } else if (c < 0x20 || c == 0x7F) {
+      if (!(line_ends && (c == '\r' || c == '\n'))) return "a control byte outside a sequence";
+      ++i;
+    } else if (c < 0x80) {
+      ++i;
+    } else {
+      char32_t cp = 0;
+      size_t len = utf8_char(b, i, cp);
+      if (len == 0) return "invalid UTF-8";
+      if (cp < 0xA0) return "a C1 control character";
+      i += len;
+    }
+  }
+  return nullptr;
+}
+
+// A frame of the emulated card owned by the fuzz input.
+struct FuzzFrame {
+  unsigned char text[8000];
+  unsigned char pixels[320 * 200];
+  unsigned char dac[256][3];
+  int mode = 3;
+  int cursor_col = 0, cursor_row = 0;
+  bool cursor_visible = false, blink = true;
+
+  int rows() const { return mode == 64 ? 50 : 25; }
+  pc::Frame frame() const {
+    pc::Frame f;
+    f.mode = mode;
+    f.rows = rows();
+    f.text = text;
+    f.pixels = pixels;
+    f.dac = dac;
+    f.attr_palette = attr_palette;
+    f.cursor_col = cursor_col;
+    f.cursor_row = cursor_row;
+    f.cursor_visible = cursor_visible;
+    f.blink_visible = f.cursor_blink_visible = blink;
+    return f;
+  }
+};
+
+std::string model_problem;
+
+// Renders `f` into `model`: the bytes must be the renderer's own, run cleanly in the model
+// terminal (no glyph outside the screen), and come as one synchronized update.
+const char* render_into(pc::term::Renderer& r, const FuzzFrame& f, bool sixel,
+                        termtest::ScreenModel& model) {
+  std::string out;
+  bool drawn = r.render(f.frame(), out);
+  if (drawn != !out.empty()) return "the render result and the output disagree";
+  if (!drawn) return nullptr;
+  if (out.size() < SYNC_BEGIN.size() + SYNC_END.size() || !out.starts_with(SYNC_BEGIN) ||
+      !out.ends_with(SYNC_END))
+    return "a frame outside one synchronized update";
+  pc::term::PictureFit fit = sixel ? pc::term::fit_sixel(r.size()) : pc::term::PictureFit{};
+  if (const char* p = check_terminal_bytes(out, false, fit.width, fit.height)) return p;
+  if (!model.run(out)) {
+    model_problem = "the model terminal refused the output: " + model.error();
+    return model_problem.c_str();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Input layout:
+//   byte 0: bits 0-1 colour depth (truecolor, 256, 16, 16), bits 2-3 mode (3, 64, 13h, 13h),
+//           bit 4 sixel available, bit 5 a second frame, bit 6 cursor shown, bit 7 blink phase
+//   bytes 1, 2: terminal columns (0-255) and rows (0-127)
+//   byte 3: cell width (bits 0-2) and height (bits 3-6) in pixels, 0 unknown
+//   bytes 4, 5: cursor column and row (signed)
+//   byte 6: bits 0-2 DAC entries that follow; for the second frame bits 3-4 its mode (same, 3,
+//           64, 13h), bit 5 another terminal size, bit 6 the cursor moved and toggled, bit 7
+//           the last DAC entry only in the second frame
+//   byte 7: where the second frame's new contents go (x 40 in text, x 320 in pixels)
+//   then 4 bytes a DAC entry (index, red, green, blue), then the screen contents: text memory
+//   from its start, pixels repeating them; the second frame writes the later half again.
+const char* run_renderer(const uint8_t* data, size_t size) {
+  using pc::term::ColourDepth;
+  uint8_t h[8] = {};
+  std::memcpy(h, data, std::min(size, sizeof h));
+  size_t pos = std::min(size, sizeof h);
+  static const ColourDepth DEPTHS[4] = {ColourDepth::Truecolor, ColourDepth::Palette256,
+                                        ColourDepth::Ansi16, ColourDepth::Ansi16};
+  static const int MODES[4] = {3, 64, 0x13, 0x13};
+  const ColourDepth depth = DEPTHS[h[0] & 3];
+  const bool second = h[0] & 0x20;
+
+  auto frame = std::make_unique<FuzzFrame>();
+  FuzzFrame& f = *frame;
+  f.mode = MODES[(h[0] >> 2) & 3];
+  f.cursor_visible = h[0] & 0x40;
+  f.blink = h[0] & 0x80;
+  f.cursor_col = static_cast<int8_t>(h[4]);
+  f.cursor_row = static_cast<int8_t>(h[5]);
+  std::memcpy(f.dac, f.mode == 0x13 ? vga13_default_dac() : text_default_dac(), sizeof f.dac);
+  const int dac_count = h[6] & 7;
+  const bool last_dac_later = (h[6] & 0x80) && dac_count > 0;
+  uint8_t later_dac[4] = {};
+  for (int k = 0; k < dac_count && pos + 4 <= size; ++k, pos += 4) {
+    const uint8_t* e = data + pos;
+    if (last_dac_later && k == dac_count - 1) {
+      std::memcpy(later_dac, e, 4);
+      break;
+    }
+    for (int c = 0; c < 3; ++c) f.dac[e[0]][c] = e[1 + c] & 63;  // the DAC keeps 6 bits
+  }
+  const uint8_t* contents = data + pos;
+  const size_t n = size - pos;
+  for (size_t i = 0; i < sizeof f.text; i += 2) f.text[i] = ' ', f.text[i + 1] = 0x07;
+  std::memcpy(f.text, contents, std::min(n, sizeof f.text));
+  for (size_t i = 0; i < sizeof f.pixels; ++i) f.pixels[i] = n ? contents[i % n] : 0;
+
+  pc::term::TerminalSize ts{h[1], h[2] & 0x7F, h[3] & 7, (h[3] >> 3) & 15};
+  pc::term::Renderer r(depth);
+  r.set_size(ts);
+  const bool sixel = h[0] & 0x10;
+  r.set_sixel(sixel);
+  termtest::ScreenModel model(r.size().cols, r.size().rows);
+  if (const char* p = render_into(r, f, sixel, model)) return p;
+
+  // A text screen that fits shows every cell's glyph, centred.
+  auto shows_text = [&](const FuzzFrame& fr, const termtest::ScreenModel& m) {
+    const pc::term::TerminalSize& s = r.size();
+    if (fr.mode == 0x13 || s.cols < 80 || s.rows < fr.rows()) return true;
+    int left = (s.cols - 80) / 2, top = (s.rows - fr.rows()) / 2;
+    for (int y = 0; y < fr.rows(); ++y)
+      for (int x = 0; x < 80; ++x)
+        if (m.at(left + x, top + y).glyph != pc::term::glyph_of(fr.text[y * 160 + x * 2]))
+          return false;
+    return true;
+  };
+  if (!shows_text(f, model)) return "the terminal does not show the text screen";
+
+  if (second) {
+    if ((h[6] >> 3) & 3) f.mode = MODES[((h[6] >> 3) & 3) - 1];
+    if (h[6] & 0x20) {
+      r.set_size({(h[1] + 80) & 0xFF, (h[2] + 25) & 0x7F, ts.cell_width, ts.cell_height});
+      model = termtest::ScreenModel(r.size().cols, r.size().rows);
+    }
+    if (h[6] & 0x40) {
+      f.cursor_col += h[7] % 5 - 2;
+      f.cursor_row += h[7] / 5 % 5 - 2;
+      f.cursor_visible = !f.cursor_visible;
+    }
+    if (last_dac_later)
+      for (int c = 0; c < 3; ++c) f.dac[later_dac[0]][c] = later_dac[1 + c] & 63;
+    const size_t half = n / 2;
+    const size_t at_text = static_cast<size_t>(h[7]) * 40, at_pixels = static_cast<size_t>(h[7]) * 320;
+    for (size_t i = half; i < n; ++i) {
+      if (at_text + i - half < sizeof f.text) f.text[at_text + i - half] = contents[i];
+      if (at_pixels + i - half < sizeof f.pixels) f.pixels[at_pixels + i - half] = contents[i];
+    }
+    if (const char* p = render_into(r, f, sixel, model)) return p;
+    if (!shows_text(f, model)) return "the terminal does not show the second text screen";
+
+    // The difference drawn over the first frame leaves the same glyphs and cursor as the
+    // second frame drawn afresh.
+    pc::term::Renderer fresh(depth);
+    fresh.set_size(r.size());
+    fresh.set_sixel(sixel);
+    termtest::ScreenModel clean(r.size().cols, r.size().rows);
+    if (const char* p = render_into(fresh, f, sixel, clean)) return p;
+    for (int y = 0; y < r.size().rows; ++y)
+      for (int x = 0; x < r.size().cols; ++x)
+        if (model.at(x, y).glyph != clean.at(x, y).glyph)
+          return "the second frame over the first differs from it drawn afresh";
+    if (model.cursor_visible() != clean.cursor_visible() ||
+        (clean.cursor_visible() &&
+         (model.cursor_x() != clean.cursor_x() || model.cursor_y() != clean.cursor_y())))
+      return "the cursor differs from the second frame drawn afresh";
+  }
+
+  // The text left on the normal screen at the end: coloured lines, CR LF between them.
+  std::string final_text = pc::term::final_screen_text(f.frame(), depth);
+  if (const char* p = check_terminal_bytes(final_text, true, 0, 0)) return p;
   return nullptr;
 }
 

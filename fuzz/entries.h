@@ -36,6 +36,14 @@ const char* run_metadata(const uint8_t* data, size_t size);
 const char* run_key_decoder(const uint8_t* data, size_t size);
 // Headless key-script parser: the input is the script text.
 const char* run_key_script(const uint8_t* data, size_t size);
+// Terminal renderer: a header (colour depth, text mode or mode 13h, sixel or half blocks,
+// terminal size and cell size, cursor, blink phase, DAC entries, and what changes for a second
+// frame) and then the screen contents; see the layout in entries.cpp.
+const char* run_renderer(const uint8_t* data, size_t size);
+// Scrolling view (openansi with scrolloption 1) on the headless PC: byte 0 bit 0 picks 80x50,
+// byte 1 the number of keys (0-31), then one byte per key (Up, Down, PgUp, PgDn, Enter, a
+// letter); Esc ends the script. The rest is the art file.
+const char* run_scroll_view(const uint8_t* data, size_t size);
 
 struct Entry {
   const char* name;  // the target's name: fuzz_<name>, fuzz/corpus/<name>
@@ -46,6 +54,7 @@ inline constexpr Entry ENTRIES[] = {
     {"decoder", run_decoder},           {"paced_replay", run_paced_replay},
     {"vga_overview", run_vga_overview}, {"metadata", run_metadata},
     {"key_decoder", run_key_decoder},   {"key_script", run_key_script},
+    {"renderer", run_renderer},         {"scroll_view", run_scroll_view},
 };
 
 constexpr const Entry* find_entry(std::string_view name) {
