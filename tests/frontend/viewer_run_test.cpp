@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tests/support/test_support.h"
+#include "tests/support/viewer_state.h"
 #include "viewer/assets/screens.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/list_panel.h"
@@ -34,27 +35,6 @@ void write_art(const std::string& name, const std::string& title, const std::str
   field("19941224", 8);
   sauce.resize(128, '\0');
   std::ofstream(name, std::ios::binary) << body << sauce;
-}
-
-// Puts every option and list global back to its start value, as a fresh program has them.
-void reset_viewer() {
-  scrolloption = 0;
-  mode = 1;
-  LINES_FROM_TOP_OF_SCREEN = 24;
-  mode2 = 1;
-  DELAY = 0;
-  smoothoption = 1;
-  testoption = 1;
-  option1 = 1;
-  std::strcpy(mask, "*.ans");
-  Window = 0;
-  filenum = 0;
-  barpos = 6;
-  x = 0;
-  key = 0;
-  entry = 16;
-  std::memset(record, 0, sizeof record);
-  std::memset(ansi, 0, sizeof ansi);
 }
 
 std::string row_text(const unsigned char* screen, int row, int from, int to) {
@@ -87,7 +67,7 @@ class ViewerRun : public ::testing::Test {
   // asked for a key after the script).
   int run(const std::string& keys, bool record_frames = false) {
     pc::stop();
-    reset_viewer();
+    reset_viewer_state();
     std::vector<pc::KeyScriptItem> items;
     std::string error;
     EXPECT_TRUE(pc::parse_key_script(keys, items, error)) << error;
@@ -196,7 +176,7 @@ TEST_F(ViewerRun, ACatalogueEntryThatVanishedGivesABlankViewThenTheMenu) {
   std::string error;
   pc::parse_key_script("Enter,Space", items, error);
   pc::stop();
-  reset_viewer();
+  reset_viewer_state();
   auto backend = std::make_unique<pc::HeadlessBackend>(items);
   backend->record_frames(true);
   headless = backend.get();

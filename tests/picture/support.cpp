@@ -1,6 +1,8 @@
 // Shared ground for the picture tests.
 #include "support.h"
 
+#include "tests/support/viewer_state.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -55,16 +57,7 @@ void ScratchDir::write(const std::string& name, const std::string& bytes) const 
   if (!out) ADD_FAILURE() << "cannot write " << name;
 }
 
-void reset_options() {
-  scrolloption = 0;
-  mode = 1;
-  LINES_FROM_TOP_OF_SCREEN = 24;
-  DELAY = 0;
-  smoothoption = 1;
-  entry = 16;
-  std::memset(record, 0, sizeof record);
-  std::memset(Palette, 0, sizeof Palette);
-}
+void reset_options() { reset_viewer_state(); }
 
 std::string fixture(const std::string& name) {
   std::ifstream in(std::string(PROJECT_ROOT) + "/tests/picture/fixtures/" + name, std::ios::binary);
