@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/video.h"
 #include "tests/support/test_support.h"
+#include "tests/support/viewer_state.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/list_panel.h"
 #include "viewer/frontend/display_options.h"
@@ -455,15 +456,7 @@ TEST_F(HeadlessPc, MenuScreenAsDrawnAtStart) {
   TempDir dir;
   std::ofstream("DEMO.ANS", std::ios::binary) << "\x1b[1;31mOxil\x1b[0m\r\n";
   std::ofstream("LOGO.ANS", std::ios::binary) << "\x1b[1;37mlogo\x1b[0m\r\n";
-  scrolloption = 0;
-  mode = 1;
-  LINES_FROM_TOP_OF_SCREEN = 24;
-  Window = 0;
-  testoption = 1;
-  option1 = 1;
-  std::strcpy(mask, "*.ans");
-  filenum = 0;
-  barpos = 6;
+  reset_viewer_state();
   ASSERT_EQ(alloc_lists(), 0);
   startup();
   expect_golden("menu_at_start.txt", text_dump(text_memory, 25));
