@@ -279,7 +279,9 @@ TEST_F(TerminalDemo, StopAndContinue) {
   t.keys("F2");
   EXPECT_TRUE(t.wait_for_text("Last key: 0x3C00 F2")) << t.screen();
   t.keys("x");
-  EXPECT_TRUE(t.wait_for([&] { return t.show("#{alternate_on}") == "0"; }));
+  // Wait for the process to be gone, not only the alternate screen: the terminal modes are put
+  // back after it, and a line typed in between would be taken by the program.
+  EXPECT_TRUE(t.wait_for([&] { return t.demo_pid() == 0 && t.show("#{alternate_on}") == "0"; }));
   EXPECT_EQ(t.stty(), before);
 }
 
