@@ -22,6 +22,7 @@
 #include "platform/terminal/renderer.h"
 #include "platform/video.h"
 #include "tests/terminal/screen_model.h"
+#include "tests/terminal/test_frame.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/metadata.h"
 #include "viewer/frontend/display_options.h"
@@ -569,37 +570,11 @@ const char* check_terminal_bytes(const std::string& b, bool line_ends, int sixel
   return nullptr;
 }
 
-// A frame of the emulated card owned by the fuzz input.
-struct FuzzFrame {
-  unsigned char text[8000];
-  unsigned char pixels[320 * 200];
-  unsigned char dac[256][3];
-  int mode = 3;
-  int cursor_col = 0, cursor_row = 0;
-  bool cursor_visible = false, blink = true;
-
-  int rows() const { return mode == 64 ? 50 : 25; }
-  pc::Frame frame() const {
-    pc::Frame f;
-    f.mode = mode;
-    f.rows = rows();
-    f.text = text;
-    f.pixels = pixels;
-    f.dac = dac;
-    f.attr_palette = attr_palette;
-    f.cursor_col = cursor_col;
-    f.cursor_row = cursor_row;
-    f.cursor_visible = cursor_visible;
-    f.blink_visible = f.cursor_blink_visible = blink;
-    return f;
-  }
-};
-
 std::string model_problem;
 
 // Renders `f` into `model`: the bytes must be the renderer's own, run cleanly in the model
 // terminal (no glyph outside the screen), and come as one synchronized update.
-const char* render_into(pc::term::Renderer& r, const FuzzFrame& f, bool sixel,
+const char* render_into(pc::term::Renderer& r, const termtest::TestFrame& f, bool sixel,
                         termtest::ScreenModel& model) {
   std::string out;
   bool drawn = r.render(f.frame(), out);
@@ -642,14 +617,13 @@ const char* run_renderer(const uint8_t* data, size_t size) {
   const ColourDepth depth = DEPTHS[h[0] & 3];
   const bool second = h[0] & 0x20;
 
-  auto frame = std::make_unique<FuzzFrame>();
-  FuzzFrame& f = *frame;
-  f.mode = MODES[(h[0] >> 2) & 3];
+  auto frame = std::make_unique<termtest::TestFrame>();
+  termtest::TestFrame& f = *frame;
+  f.set_mode(MODES[(h[0] >> 2) & 3]);
   f.cursor_visible = h[0] & 0x40;
   f.blink = h[0] & 0x80;
   f.cursor_col = static_cast<int8_t>(h[4]);
   f.cursor_row = static_cast<int8_t>(h[5]);
-  std::memcpy(f.dac, f.mode == 0x13 ? vga13_default_dac() : text_default_dac(), sizeof f.dac);
   const int dac_count = h[6] & 7;
   const bool last_dac_later = (h[6] & 0x80) && dac_count > 0;
   uint8_t later_dac[4] = {};
@@ -676,11 +650,11 @@ const char* run_renderer(const uint8_t* data, size_t size) {
   if (const char* p = render_into(r, f, sixel, model)) return p;
 
   // A text screen that fits shows every cell's glyph, centred.
-  auto shows_text = [&](const FuzzFrame& fr, const termtest::ScreenModel& m) {
+  auto shows_text = [&](const termtest::TestFrame& fr, const termtest::ScreenModel& m) {
     const pc::term::TerminalSize& s = r.size();
-    if (fr.mode == 0x13 || s.cols < 80 || s.rows < fr.rows()) return true;
-    int left = (s.cols - 80) / 2, top = (s.rows - fr.rows()) / 2;
-    for (int y = 0; y < fr.rows(); ++y)
+    if (fr.mode == 0x13 || s.cols < 80 || s.rows < fr.rows) return true;
+    int left = (s.cols - 80) / 2, top = (s.rows - fr.rows) / 2;
+    for (int y = 0; y < fr.rows; ++y)
       for (int x = 0; x < 80; ++x)
         if (m.at(left + x, top + y).glyph != pc::term::glyph_of(fr.text[y * 160 + x * 2]))
           return false;
@@ -689,7 +663,10 @@ const char* run_renderer(const uint8_t* data, size_t size) {
   if (!shows_text(f, model)) return "the terminal does not show the text screen";
 
   if (second) {
-    if ((h[6] >> 3) & 3) f.mode = MODES[((h[6] >> 3) & 3) - 1];
+    if ((h[6] >> 3) & 3) {
+      f.mode = MODES[((h[6] >> 3) & 3) - 1];  // the DAC stays as it is
+      f.rows = f.mode == 64 ? 50 : 25;
+    }
     if (h[6] & 0x20) {
       r.set_size({(h[1] + 80) & 0xFF, (h[2] + 25) & 0x7F, ts.cell_width, ts.cell_height});
       model = termtest::ScreenModel(r.size().cols, r.size().rows);
