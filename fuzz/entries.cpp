@@ -679,7 +679,8 @@ const char* run_renderer(const uint8_t* data, size_t size) {
     if (last_dac_later)
       for (int c = 0; c < 3; ++c) f.dac[later_dac[0]][c] = later_dac[1 + c] & 63;
     const size_t half = n / 2;
-    const size_t at_text = static_cast<size_t>(h[7]) * 40, at_pixels = static_cast<size_t>(h[7]) * 320;
+    const size_t at_text = static_cast<size_t>(h[7]) * 40,
+                 at_pixels = static_cast<size_t>(h[7]) * 320;
     for (size_t i = half; i < n; ++i) {
       if (at_text + i - half < sizeof f.text) f.text[at_text + i - half] = contents[i];
       if (at_pixels + i - half < sizeof f.pixels) f.pixels[at_pixels + i - half] = contents[i];

@@ -39,7 +39,7 @@ void loader() {
 
   clrscr();
   modinit();
-  modselect(device);  // the menu and the prompt appear on the cleared screen
+  modselect(device);                       // the menu and the prompt appear on the cleared screen
   if (device == MOD_NO_SOUND) pc_exit(1);  // the menu stays, the cursor as it is
 
   std::strcpy(file_name, TUNE);

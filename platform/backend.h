@@ -17,12 +17,12 @@ struct Frame {
   int64_t number = 0;  // frames since the program started
   int mode = 3;        // 3, 64 (80x50) or 0x13
   int rows = 25;       // text rows of the mode (the first rows * 160 bytes of `text` are shown)
-  const unsigned char* text = nullptr;    // text memory
-  const unsigned char* pixels = nullptr;  // mode-13h memory, 320 x 200
+  const unsigned char* text = nullptr;          // text memory
+  const unsigned char* pixels = nullptr;        // mode-13h memory, 320 x 200
   const unsigned char (*dac)[3] = nullptr;      // 256 entries, 6-bit red, green, blue
   const unsigned char* attr_palette = nullptr;  // text colour n -> DAC entry attr_palette[n]
-  int cursor_col = 0;  // from 0
-  int cursor_row = 0;  // from 0
+  int cursor_col = 0;                           // from 0
+  int cursor_row = 0;                           // from 0
   bool cursor_visible = true;
   bool blink_visible = true;         // character blink phase
   bool cursor_blink_visible = true;  // cursor blink phase

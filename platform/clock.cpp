@@ -49,7 +49,8 @@ class RealClock : public Clock {
   nanos now() const override { return monotonic_now() - origin_; }
   void sleep_until(nanos deadline) override {
     nanos absolute = origin_ + deadline;
-    timespec ts{static_cast<time_t>(absolute / 1000000000), static_cast<long>(absolute % 1000000000)};
+    timespec ts{static_cast<time_t>(absolute / 1000000000),
+                static_cast<long>(absolute % 1000000000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
   }

@@ -20,32 +20,33 @@ namespace pc {
 namespace {
 
 void usage(const ProgramInfo& info, FILE* out) {
-  std::fprintf(out,
-               "Usage: %s [--terminal | --window [--square] | --headless [options]]\n"
-               "%s\n"
-               "\n"
-               "With no options the program runs in this terminal, or in a window when there is\n"
-               "no terminal but a display.\n"
-               "\n"
-               "  --terminal        run in the terminal (standard input and output)\n"
-               "  --window          run in a pixel-exact VGA window (SDL2)\n"
-               "  --square          with --window: square dots instead of the 4:3 monitor shape\n"
-               "  --headless        run without a display, on a virtual clock, for scripts and tests\n"
-               "  --keys SCRIPT     with --headless: keys to type, comma-separated: key names\n"
-               "                    (F1..F12, Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins,\n"
-               "                    Del, Enter, Esc, Backspace, Tab, Space, Comma, a letter, digit\n"
-               "                    or sign; prefixes Shift+, Ctrl+, Alt+), key words in hex\n"
-               "                    (0x3B00), and wait:N (N frames of 1/70 s pass first)\n"
-               "  --dump LIST       with --headless: print screen, text, dac and/or state\n"
-               "                    (comma-separated) when the program ends, or when it asks for a\n"
-               "                    key after the script is used up (then the exit status is 124)\n"
-               "  --dump-vga FILE   with --headless: also write the 320x200 picture as a PPM file\n"
-               "  --help            show this help\n"
-               "  --version         show the version\n"
-               "\n"
-               "In terminals that keep F1 or F10 for themselves, Alt+1 .. Alt+8 (or Esc then a digit)\n"
-               "give F1 .. F8.\n",
-               info.name, info.summary);
+  std::fprintf(
+      out,
+      "Usage: %s [--terminal | --window [--square] | --headless [options]]\n"
+      "%s\n"
+      "\n"
+      "With no options the program runs in this terminal, or in a window when there is\n"
+      "no terminal but a display.\n"
+      "\n"
+      "  --terminal        run in the terminal (standard input and output)\n"
+      "  --window          run in a pixel-exact VGA window (SDL2)\n"
+      "  --square          with --window: square dots instead of the 4:3 monitor shape\n"
+      "  --headless        run without a display, on a virtual clock, for scripts and tests\n"
+      "  --keys SCRIPT     with --headless: keys to type, comma-separated: key names\n"
+      "                    (F1..F12, Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins,\n"
+      "                    Del, Enter, Esc, Backspace, Tab, Space, Comma, a letter, digit\n"
+      "                    or sign; prefixes Shift+, Ctrl+, Alt+), key words in hex\n"
+      "                    (0x3B00), and wait:N (N frames of 1/70 s pass first)\n"
+      "  --dump LIST       with --headless: print screen, text, dac and/or state\n"
+      "                    (comma-separated) when the program ends, or when it asks for a\n"
+      "                    key after the script is used up (then the exit status is 124)\n"
+      "  --dump-vga FILE   with --headless: also write the 320x200 picture as a PPM file\n"
+      "  --help            show this help\n"
+      "  --version         show the version\n"
+      "\n"
+      "In terminals that keep F1 or F10 for themselves, Alt+1 .. Alt+8 (or Esc then a digit)\n"
+      "give F1 .. F8.\n",
+      info.name, info.summary);
 }
 
 [[noreturn]] void bad_usage(const ProgramInfo& info, const std::string& message) {

@@ -44,17 +44,12 @@ void put_byte(unsigned char ch) {
   int rows = text_rows();
   if (row >= rows) row = rows - 1;
   switch (ch) {
-    case '\r':
-      col = 0;
-      break;
-    case '\n':
-      ++row;
-      break;
+    case '\r': col = 0; break;
+    case '\n': ++row; break;
     case '\b':
       if (col > 0) --col;
       break;
-    case '\a':
-      break;
+    case '\a': break;
     default:
       text_memory[row * 160 + col * 2] = ch;
       text_memory[row * 160 + col * 2 + 1] = text_attribute;
@@ -143,15 +138,9 @@ void textmode(int mode) {
 
 void _setcursortype(int type) {
   switch (type) {
-    case _NOCURSOR:
-      bios_set_cursor_shape(0x20, 0x00);
-      break;
-    case _SOLIDCURSOR:
-      bios_set_cursor_shape(0, 7);
-      break;
-    default:
-      bios_set_cursor_shape(6, 7);
-      break;
+    case _NOCURSOR: bios_set_cursor_shape(0x20, 0x00); break;
+    case _SOLIDCURSOR: bios_set_cursor_shape(0, 7); break;
+    default: bios_set_cursor_shape(6, 7); break;
   }
 }
 
@@ -209,12 +198,9 @@ int getch() {
 
 int bioskey(int cmd) {
   switch (cmd) {
-    case 0:
-      return bios_read_key();
-    case 1:
-      return pc::poll_for_key() ? keyboard_peek() : 0;
-    default:
-      return 0;
+    case 0: return bios_read_key();
+    case 1: return pc::poll_for_key() ? keyboard_peek() : 0;
+    default: return 0;
   }
 }
 

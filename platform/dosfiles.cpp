@@ -18,8 +18,8 @@
 namespace {
 
 struct Entry {
-  std::string real;  // the host's name
-  std::string dos;   // its DOS name
+  std::string real;       // the host's name
+  std::string dos;        // its DOS name
   bool ordinary = false;  // an ordinary, visible file (attribute 0)
 };
 
@@ -226,7 +226,8 @@ FILE* dos_fopen(const char* name, const char* mode) {
     return nullptr;
   }
   std::string upper;
-  for (const char* p = name; *p; ++p) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (const char* p = name; *p; ++p)
+    upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   const Entry* e = find_dos_name(upper);
   bool fresh = !e;
   if (!e) {

@@ -23,17 +23,17 @@ struct NamedKey {
 };
 
 const NamedKey named_keys[] = {
-    {"F1", 0x3B, 0x54, 0x5E, 0x68},    {"F2", 0x3C, 0x55, 0x5F, 0x69},
-    {"F3", 0x3D, 0x56, 0x60, 0x6A},    {"F4", 0x3E, 0x57, 0x61, 0x6B},
-    {"F5", 0x3F, 0x58, 0x62, 0x6C},    {"F6", 0x40, 0x59, 0x63, 0x6D},
-    {"F7", 0x41, 0x5A, 0x64, 0x6E},    {"F8", 0x42, 0x5B, 0x65, 0x6F},
-    {"F9", 0x43, 0x5C, 0x66, 0x70},    {"F10", 0x44, 0x5D, 0x67, 0x71},
-    {"F11", 0x85, 0x87, 0x89, 0x8B},   {"F12", 0x86, 0x88, 0x8A, 0x8C},
-    {"Up", 0x48, 0x48, 0x8D, 0x98},    {"Down", 0x50, 0x50, 0x91, 0xA0},
-    {"Left", 0x4B, 0x4B, 0x73, 0x9B},  {"Right", 0x4D, 0x4D, 0x74, 0x9D},
-    {"PgUp", 0x49, 0x49, 0x84, 0x99},  {"PgDn", 0x51, 0x51, 0x76, 0xA1},
-    {"Home", 0x47, 0x47, 0x77, 0x97},  {"End", 0x4F, 0x4F, 0x75, 0x9F},
-    {"Ins", 0x52, 0x52, 0x92, 0xA2},   {"Del", 0x53, 0x53, 0x93, 0xA3},
+    {"F1", 0x3B, 0x54, 0x5E, 0x68},   {"F2", 0x3C, 0x55, 0x5F, 0x69},
+    {"F3", 0x3D, 0x56, 0x60, 0x6A},   {"F4", 0x3E, 0x57, 0x61, 0x6B},
+    {"F5", 0x3F, 0x58, 0x62, 0x6C},   {"F6", 0x40, 0x59, 0x63, 0x6D},
+    {"F7", 0x41, 0x5A, 0x64, 0x6E},   {"F8", 0x42, 0x5B, 0x65, 0x6F},
+    {"F9", 0x43, 0x5C, 0x66, 0x70},   {"F10", 0x44, 0x5D, 0x67, 0x71},
+    {"F11", 0x85, 0x87, 0x89, 0x8B},  {"F12", 0x86, 0x88, 0x8A, 0x8C},
+    {"Up", 0x48, 0x48, 0x8D, 0x98},   {"Down", 0x50, 0x50, 0x91, 0xA0},
+    {"Left", 0x4B, 0x4B, 0x73, 0x9B}, {"Right", 0x4D, 0x4D, 0x74, 0x9D},
+    {"PgUp", 0x49, 0x49, 0x84, 0x99}, {"PgDn", 0x51, 0x51, 0x76, 0xA1},
+    {"Home", 0x47, 0x47, 0x77, 0x97}, {"End", 0x4F, 0x4F, 0x75, 0x9F},
+    {"Ins", 0x52, 0x52, 0x92, 0xA2},  {"Del", 0x53, 0x53, 0x93, 0xA3},
 };
 
 // US layout: scan code of each printable ASCII character, and whether it needs Shift.
@@ -52,20 +52,28 @@ CharKey char_key(unsigned char ch) {
   static const char row_z[] = "\\zxcvbnm,./";
   static const char row_z_shift[] = "|ZXCVBNM<>?";
   for (int i = 0; row_digits[i]; ++i) {
-    if (ch == static_cast<unsigned char>(row_digits[i])) return {static_cast<unsigned char>(0x02 + i), false};
-    if (ch == static_cast<unsigned char>(row_digits_shift[i])) return {static_cast<unsigned char>(0x02 + i), true};
+    if (ch == static_cast<unsigned char>(row_digits[i]))
+      return {static_cast<unsigned char>(0x02 + i), false};
+    if (ch == static_cast<unsigned char>(row_digits_shift[i]))
+      return {static_cast<unsigned char>(0x02 + i), true};
   }
   for (int i = 0; row_q[i]; ++i) {
-    if (ch == static_cast<unsigned char>(row_q[i])) return {static_cast<unsigned char>(0x10 + i), false};
-    if (ch == static_cast<unsigned char>(row_q_shift[i])) return {static_cast<unsigned char>(0x10 + i), true};
+    if (ch == static_cast<unsigned char>(row_q[i]))
+      return {static_cast<unsigned char>(0x10 + i), false};
+    if (ch == static_cast<unsigned char>(row_q_shift[i]))
+      return {static_cast<unsigned char>(0x10 + i), true};
   }
   for (int i = 0; row_a[i]; ++i) {
-    if (ch == static_cast<unsigned char>(row_a[i])) return {static_cast<unsigned char>(0x1E + i), false};
-    if (ch == static_cast<unsigned char>(row_a_shift[i])) return {static_cast<unsigned char>(0x1E + i), true};
+    if (ch == static_cast<unsigned char>(row_a[i]))
+      return {static_cast<unsigned char>(0x1E + i), false};
+    if (ch == static_cast<unsigned char>(row_a_shift[i]))
+      return {static_cast<unsigned char>(0x1E + i), true};
   }
   for (int i = 0; row_z[i]; ++i) {
-    if (ch == static_cast<unsigned char>(row_z[i])) return {static_cast<unsigned char>(0x2B + i), false};
-    if (ch == static_cast<unsigned char>(row_z_shift[i])) return {static_cast<unsigned char>(0x2B + i), true};
+    if (ch == static_cast<unsigned char>(row_z[i]))
+      return {static_cast<unsigned char>(0x2B + i), false};
+    if (ch == static_cast<unsigned char>(row_z_shift[i]))
+      return {static_cast<unsigned char>(0x2B + i), true};
   }
   if (ch == ' ') return {0x39, false};
   return {0, false};
@@ -74,7 +82,8 @@ CharKey char_key(unsigned char ch) {
 bool iequals(const std::string& a, const char* b) {
   size_t i = 0;
   for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return i == a.size() && b[i] == 0;
 }
@@ -109,15 +118,17 @@ uint16_t key_word(Key key, int mods) {
   int k = static_cast<int>(key);
   if (k <= static_cast<int>(Key::Del)) {
     const NamedKey& n = named_keys[k];
-    unsigned char scan = (mods & MOD_ALT) ? n.alt : (mods & MOD_CTRL) ? n.ctrl : (mods & MOD_SHIFT) ? n.shift : n.plain;
+    unsigned char scan = (mods & MOD_ALT)     ? n.alt
+                         : (mods & MOD_CTRL)  ? n.ctrl
+                         : (mods & MOD_SHIFT) ? n.shift
+                                              : n.plain;
     return static_cast<uint16_t>(scan << 8);
   }
   switch (key) {
     case Key::Enter:
       if (mods & MOD_ALT) return 0xA600;
       return (mods & MOD_CTRL) ? 0x1C0A : 0x1C0D;
-    case Key::Esc:
-      return (mods & MOD_ALT) ? 0x0100 : 0x011B;
+    case Key::Esc: return (mods & MOD_ALT) ? 0x0100 : 0x011B;
     case Key::Backspace:
       if (mods & MOD_ALT) return 0x0E00;
       return (mods & MOD_CTRL) ? 0x0E7F : 0x0E08;
@@ -128,8 +139,7 @@ uint16_t key_word(Key key, int mods) {
     case Key::Space:
       if (mods & MOD_ALT) return 0x3920;
       return 0x3920;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -188,9 +198,9 @@ uint16_t parse_key_name(const std::string& text) {
   static const struct {
     const char* name;
     Key key;
-  } others[] = {{"Enter", Key::Enter}, {"Esc", Key::Esc}, {"Escape", Key::Esc},
-                {"Backspace", Key::Backspace}, {"Tab", Key::Tab}, {"Space", Key::Space},
-                {"PageUp", Key::PgUp}, {"PageDown", Key::PgDn}};
+  } others[] = {{"Enter", Key::Enter},         {"Esc", Key::Esc},      {"Escape", Key::Esc},
+                {"Backspace", Key::Backspace}, {"Tab", Key::Tab},      {"Space", Key::Space},
+                {"PageUp", Key::PgUp},         {"PageDown", Key::PgDn}};
   for (const auto& o : others)
     if (iequals(name, o.name)) return key_word(o.key, mods);
   if (iequals(name, "Comma")) return char_key_word(',', mods);

@@ -20,9 +20,33 @@ uint16_t bios_read_key();
 
 // --- Key words ----------------------------------------------------------------------------
 enum class Key {
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins, Del,
-  Enter, Esc, Backspace, Tab, Space,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Up,
+  Down,
+  Left,
+  Right,
+  PgUp,
+  PgDn,
+  Home,
+  End,
+  Ins,
+  Del,
+  Enter,
+  Esc,
+  Backspace,
+  Tab,
+  Space,
 };
 
 enum KeyMod : int { MOD_NONE = 0, MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };

@@ -78,7 +78,8 @@ void modinit() {
   std::string driver = modkit::audio_driver();
   devices.push_back({"", sound ? "Default output (" + modkit::console_name(driver, 20) + ")"
                                : "Default output (silent: no sound device found)"});
-  for (const std::string& name : found) devices.push_back({name, modkit::console_name(name, MENU_NAME_WIDTH)});
+  for (const std::string& name : found)
+    devices.push_back({name, modkit::console_name(name, MENU_NAME_WIDTH)});
 }
 
 void modselect(uint16_t& device) {

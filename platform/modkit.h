@@ -56,11 +56,11 @@ namespace modkit {
 // What the kit is doing: for tests, benchmarks and diagnostics. Safe to call at any time.
 struct Playback {
   bool playing = false;
-  std::string output;          // "SDL audio (<driver>)" or "silent", "" when nothing plays
-  int rate = 0;                // mixing rate in Hz
-  uint64_t frames_mixed = 0;   // stereo frames mixed since modplay
-  int peak = 0;                // highest |sample| mixed since modplay or reset_peak()
-  int loops = 0;               // times the tune has come round to its start again
+  std::string output;         // "SDL audio (<driver>)" or "silent", "" when nothing plays
+  int rate = 0;               // mixing rate in Hz
+  uint64_t frames_mixed = 0;  // stereo frames mixed since modplay
+  int peak = 0;               // highest |sample| mixed since modplay or reset_peak()
+  int loops = 0;              // times the tune has come round to its start again
 };
 Playback playback();
 void reset_peak();

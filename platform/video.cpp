@@ -67,9 +67,9 @@ struct Vga13Dac {
     for (int i = 0; i < 16; ++i) t[16 + i][0] = t[16 + i][1] = t[16 + i][2] = greys[i];
     // Five steps from the ring's low to its high value, for each brightness and saturation.
     static const unsigned char levels[9][5] = {
-        {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
     };
     int n = 32;
     for (const auto& v : levels) {
@@ -162,14 +162,11 @@ void outportb(unsigned port, unsigned char value) {
         dac_write_index = (dac_write_index + 1) & 0xFF;
       }
       break;
-    case 0x3D4:
-      crtc_index = value;
-      break;
+    case 0x3D4: crtc_index = value; break;
     case 0x3D5:
       if (crtc_index < sizeof crtc) crtc[crtc_index] = value;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -195,7 +192,8 @@ unsigned char inportb(unsigned port) {
       if (last_access_was_status && value == last_status) {
         // Polling: wait for the next change of the retrace bit.
         int64_t k = pc::frame_at(t);
-        pc::nanos edge = retrace ? pc::frame_start(k) + pc::retrace_length() : pc::frame_start(k + 1);
+        pc::nanos edge =
+            retrace ? pc::frame_start(k) + pc::retrace_length() : pc::frame_start(k + 1);
         pc::wait_until(edge);
         value = retrace ? 0x00 : 0x09;
       }
@@ -203,9 +201,7 @@ unsigned char inportb(unsigned port) {
       last_status = value;
       return value;
     }
-    default:
-      last_access_was_status = false;
-      return 0xFF;
+    default: last_access_was_status = false; return 0xFF;
   }
 }
 

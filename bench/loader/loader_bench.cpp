@@ -48,7 +48,9 @@ std::vector<unsigned char> read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double seconds_since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 double process_cpu_seconds() {
   timespec ts{};
@@ -81,11 +83,13 @@ void BM_MixOneSecond(benchmark::State& state) {
   int16_t chunk[modkit::OUTPUT_CHUNK_FRAMES * 2];
   auto start = Clock::now();
   for (auto _ : state) {
-    for (int done = 0; done < RATE; done += modkit::OUTPUT_CHUNK_FRAMES) mixer.mix(chunk, modkit::OUTPUT_CHUNK_FRAMES);
+    for (int done = 0; done < RATE; done += modkit::OUTPUT_CHUNK_FRAMES)
+      mixer.mix(chunk, modkit::OUTPUT_CHUNK_FRAMES);
     benchmark::DoNotOptimize(chunk);
   }
   // Share of one core that mixing in real time takes.
-  state.counters["core_pct"] = seconds_since(start) / static_cast<double>(state.iterations()) * 100.0;
+  state.counters["core_pct"] =
+      seconds_since(start) / static_cast<double>(state.iterations()) * 100.0;
 }
 BENCHMARK(BM_MixOneSecond)->Unit(benchmark::kMicrosecond);
 
@@ -104,7 +108,8 @@ void BM_PlayingCpu(benchmark::State& state) {
     double seconds = seconds_since(wall);
     state.counters["core_pct"] = (process_cpu_seconds() - cpu) / seconds * 100.0;
     // The music keeps its pace: about 10,000 frames a second.
-    state.counters["frames_per_s"] = static_cast<double>(modkit::playback().frames_mixed - frames) / seconds;
+    state.counters["frames_per_s"] =
+        static_cast<double>(modkit::playback().frames_mixed - frames) / seconds;
     state.SetLabel(modkit::playback().output);
     modstop();
   }
@@ -144,7 +149,8 @@ void BM_KeyToSilence(benchmark::State& state) {
       size_t last = written_at_key;
       for (size_t i = written_at_key; i + 1 < raw.size(); i += 2)
         if (raw[i] || raw[i + 1]) last = i + 2;
-      worst_after = std::max(worst_after, static_cast<double>(last - written_at_key) / (RATE * 4.0));
+      worst_after =
+          std::max(worst_after, static_cast<double>(last - written_at_key) / (RATE * 4.0));
     }
   }
   fs::remove(file);
@@ -152,7 +158,12 @@ void BM_KeyToSilence(benchmark::State& state) {
   state.counters["release_worst_ms"] = worst_release * 1000;
   state.counters["device_buffer_ms"] = 1000.0 * modkit::OUTPUT_CHUNK_FRAMES / RATE;
 }
-BENCHMARK(BM_KeyToSilence)->Arg(0)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyToSilence)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // --- The whole program in a pseudo-terminal -------------------------------------------------
 
@@ -160,7 +171,8 @@ BENCHMARK(BM_KeyToSilence)->Arg(0)->Arg(1)->Iterations(10)->UseManualTime()->Uni
 // terminal; returns the text seen.
 std::string drain(int fd, double seconds) {
   std::string seen;
-  auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  auto until = Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   char buf[4096];
   while (Clock::now() < until) {
     ssize_t n = read(fd, buf, sizeof buf);
@@ -235,7 +247,8 @@ struct Render {
 // One round of the tune through libxmp, frame by frame, so that the length is exact.
 bool render_libxmp(const std::vector<unsigned char>& bytes, Render& out) {
   xmp_context c = xmp_create_context();
-  bool ok = xmp_load_module_from_memory(c, const_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size())) == 0 &&
+  bool ok = xmp_load_module_from_memory(c, const_cast<unsigned char*>(bytes.data()),
+                                        static_cast<long>(bytes.size())) == 0 &&
             xmp_start_player(c, RATE, 0) == 0;
   if (ok) {
     xmp_frame_info info;
@@ -258,9 +271,10 @@ bool render_openmpt(Render& out, std::string& error) {
   fs::path dir = fs::temp_directory_path() / ("loader-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::copy_file(TUNE, dir / "loopsong.mod", fs::copy_options::overwrite_existing);
-  std::string cmd = "openmpt123 --quiet --render --force --ctl play.at_end=stop --no-float --samplerate " +
-                    std::to_string(RATE) + " --output-type wav '" + (dir / "loopsong.mod").string() +
-                    "' >/dev/null 2>&1";
+  std::string cmd =
+      "openmpt123 --quiet --render --force --ctl play.at_end=stop --no-float --samplerate " +
+      std::to_string(RATE) + " --output-type wav '" + (dir / "loopsong.mod").string() +
+      "' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) {
     error = "openmpt123 failed (is it installed? scripts/install-deps)";
     fs::remove_all(dir);
@@ -272,7 +286,8 @@ bool render_openmpt(Render& out, std::string& error) {
   size_t at = 12;
   bool format_ok = false;
   while (at + 8 <= wav.size()) {
-    uint32_t len = wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<uint32_t>(wav[at + 7]) << 24;
+    uint32_t len = wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 |
+                   static_cast<uint32_t>(wav[at + 7]) << 24;
     if (std::memcmp(&wav[at], "fmt ", 4) == 0 && at + 24 <= wav.size())
       format_ok = wav[at + 10] == 2 && wav[at + 22] == 16;  // channels, bits per sample
     if (std::memcmp(&wav[at], "data", 4) == 0 && format_ok) {
@@ -304,7 +319,8 @@ std::vector<double> loudness(const Render& r) {
   std::vector<double> out;
   for (size_t f = 0; f + window <= r.frames(); f += window) {
     double sum = 0;
-    for (size_t i = f * 2; i < (f + window) * 2; ++i) sum += static_cast<double>(r.samples[i]) * r.samples[i];
+    for (size_t i = f * 2; i < (f + window) * 2; ++i)
+      sum += static_cast<double>(r.samples[i]) * r.samples[i];
     out.push_back(std::sqrt(sum / (window * 2)));
   }
   return out;
@@ -342,7 +358,8 @@ void BM_RenderVsOpenmpt(benchmark::State& state) {
   }
   state.counters["xmp_ms"] = 1000.0 * xmp.frames() / RATE;
   state.counters["openmpt_ms"] = 1000.0 * mpt.frames() / RATE;
-  state.counters["length_diff_frames"] = static_cast<double>(xmp.frames()) - static_cast<double>(mpt.frames());
+  state.counters["length_diff_frames"] =
+      static_cast<double>(xmp.frames()) - static_cast<double>(mpt.frames());
   state.counters["xmp_peak"] = peak(xmp);
   state.counters["openmpt_peak"] = peak(mpt);
   state.counters["clipped"] = clipped(xmp) + clipped(mpt);

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 void BM_PacedReplay(benchmark::State& state) {
   const int characters = static_cast<int>(state.range(0));
   DELAY = static_cast<int16_t>(state.range(1));

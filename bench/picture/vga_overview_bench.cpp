@@ -26,7 +26,8 @@ void BM_DrawOverview400Lines(benchmark::State& state) {
     Set_320x200();
     long coff = 0;
     for (int16_t y = 0; y < pic.lines; ++y)
-      for (int16_t x = 0; x < 80; ++x, coff += 2) Draw_Char(x, y, pic.Ansi[coff], pic.Ansi[coff + 1]);
+      for (int16_t x = 0; x < 80; ++x, coff += 2)
+        Draw_Char(x, y, pic.Ansi[coff], pic.Ansi[coff + 1]);
     benchmark::ClobberMemory();
   }
   std::free(pic.Ansi);

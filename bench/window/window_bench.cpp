@@ -55,7 +55,11 @@ void BM_RenderFrame(benchmark::State& state) {
   }
   state.SetLabel(mode == MODE_VGA13 ? "mode 13h" : mode == MODE_TEXT80X50 ? "80x50" : "80x25");
 }
-BENCHMARK(BM_RenderFrame)->Arg(MODE_TEXT80)->Arg(MODE_TEXT80X50)->Arg(MODE_VGA13)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderFrame)
+    ->Arg(MODE_TEXT80)
+    ->Arg(MODE_TEXT80X50)
+    ->Arg(MODE_VGA13)
+    ->Unit(benchmark::kMicrosecond);
 
 // Runs `step` on the machine with the window backend for `seconds` of real time and reports
 // the process's CPU time as a share of one core.

@@ -33,7 +33,8 @@ std::string dump_dac(const Frame& frame) {
   std::string out;
   char line[32];
   for (int i = 0; i < 256; ++i) {
-    std::snprintf(line, sizeof line, "%d %d %d\n", frame.dac[i][0], frame.dac[i][1], frame.dac[i][2]);
+    std::snprintf(line, sizeof line, "%d %d %d\n", frame.dac[i][0], frame.dac[i][1],
+                  frame.dac[i][2]);
     out += line;
   }
   return out;

@@ -72,8 +72,8 @@ class HeadlessBackend : public Backend {
   void print_dumps(const Frame& frame);
 
   std::vector<KeyScriptItem> script_;
-  size_t next_ = 0;            // next script item
-  nanos wait_until_ = -1;      // while a wait item runs: when it ends
+  size_t next_ = 0;               // next script item
+  nanos wait_until_ = -1;         // while a wait item runs: when it ends
   bool key_outstanding_ = false;  // a scripted key is in the BIOS buffer, not yet taken
   bool recording_ = false;
   std::vector<LoggedFrame> log_;

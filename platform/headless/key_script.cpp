@@ -24,7 +24,8 @@ bool parse_key_script(const std::string& text, std::vector<KeyScriptItem>& items
   size_t start = 0;
   for (;;) {
     size_t comma = text.find(',', start);
-    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     long value = 0;
     if (item.rfind("wait:", 0) == 0) {
       if (!parse_number(item.substr(5), 10, 1000000, value)) {
@@ -57,11 +58,16 @@ bool parse_dump_list(const std::string& text, unsigned& kinds, std::string& erro
   size_t start = 0;
   for (;;) {
     size_t comma = text.find(',', start);
-    std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (word == "screen") kinds |= DUMP_SCREEN;
-    else if (word == "text") kinds |= DUMP_TEXT;
-    else if (word == "dac") kinds |= DUMP_DAC;
-    else if (word == "state") kinds |= DUMP_STATE;
+    std::string word =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (word == "screen")
+      kinds |= DUMP_SCREEN;
+    else if (word == "text")
+      kinds |= DUMP_TEXT;
+    else if (word == "dac")
+      kinds |= DUMP_DAC;
+    else if (word == "state")
+      kinds |= DUMP_STATE;
     else {
       error = "unknown dump '" + word + "' (screen, text, dac, state)";
       return false;

@@ -33,7 +33,8 @@ int Mixer::load(const unsigned char* data, size_t size) {
   }
   errno = 0;
   // libxmp's loader takes the buffer as read-only despite the signature.
-  int r = xmp_load_module_from_memory(ctx(context_), const_cast<unsigned char*>(data), static_cast<long>(size));
+  int r = xmp_load_module_from_memory(ctx(context_), const_cast<unsigned char*>(data),
+                                      static_cast<long>(size));
   if (r == -XMP_ERROR_SYSTEM && errno == ENOMEM) return 4;
   if (r != 0) return 1;
   loaded_ = true;

@@ -66,7 +66,9 @@ class DeviceOutput : public Output {
 
 class SilentOutput : public Output {
  public:
-  explicit SilentOutput(Mixer& mixer) : mixer_(mixer) { thread_ = std::thread([this] { run(); }); }
+  explicit SilentOutput(Mixer& mixer) : mixer_(mixer) {
+    thread_ = std::thread([this] { run(); });
+  }
   ~SilentOutput() override {
     {
       std::lock_guard<std::mutex> hold(lock_);

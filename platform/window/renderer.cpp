@@ -40,8 +40,8 @@ void render_text(const Frame& frame, Image& out) {
   out.pixels.resize(static_cast<size_t>(TEXT_WIDTH) * SCREEN_HEIGHT);
 
   const bool cursor_on = frame.cursor_visible && frame.cursor_blink_visible &&
-                         frame.cursor_col >= 0 && frame.cursor_col < 80 &&
-                         frame.cursor_row >= 0 && frame.cursor_row < rows;
+                         frame.cursor_col >= 0 && frame.cursor_col < 80 && frame.cursor_row >= 0 &&
+                         frame.cursor_row < rows;
   // The BIOS's normal cursor: scan lines 13-14 of a 16-line cell, 6-7 of an 8-line cell.
   const int cursor_first = rows == 50 ? 6 : 13;
   const int cursor_last = cursor_first + 1;
@@ -55,7 +55,8 @@ void render_text(const Frame& frame, Image& out) {
       const unsigned char* glyph = font + ch * cell_height;
       const bool ninth = extends_to_ninth_column(ch);
       const bool cursor_here = cursor_on && row == frame.cursor_row && col == frame.cursor_col;
-      uint32_t* dot = &out.pixels[static_cast<size_t>(row) * cell_height * TEXT_WIDTH + col * CELL_WIDTH];
+      uint32_t* dot =
+          &out.pixels[static_cast<size_t>(row) * cell_height * TEXT_WIDTH + col * CELL_WIDTH];
       for (int line = 0; line < cell_height; ++line, dot += TEXT_WIDTH) {
         if (cursor_here && line >= cursor_first && line <= cursor_last) {
           const uint32_t c = colour[attr & 15];

@@ -137,10 +137,10 @@ struct WindowBackend::Display {
   std::mutex mutex;
   std::condition_variable program_cv;  // wakes the program's side
   bool set_up = false;
-  std::string error;          // why the window could not be opened
-  FrameCopy slot;             // the newest frame handed over
-  uint64_t slot_number = 0;   // counts the frames handed over
-  std::vector<uint16_t> keys; // typed, not yet in the BIOS buffer
+  std::string error;           // why the window could not be opened
+  FrameCopy slot;              // the newest frame handed over
+  uint64_t slot_number = 0;    // counts the frames handed over
+  std::vector<uint16_t> keys;  // typed, not yet in the BIOS buffer
   bool quit_requested = false;
   bool stop = false;
   bool read_requested = false, read_done = false, read_ok = false;
@@ -190,7 +190,8 @@ bool WindowBackend::Display::set_up_sdl(std::string& why) {
   // when asked for by name (the tests ask for the dummy driver).
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = std::getenv("SDL_VIDEODRIVER");
-  no_display = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+  no_display =
+      driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
   if (no_display && !(asked && std::strstr(asked, driver))) {
     why = "cannot open a window: no display could be reached";
     SDL_Quit();
@@ -209,7 +210,8 @@ bool WindowBackend::Display::set_up_sdl(std::string& why) {
   }
   SDL_SetWindowMinimumSize(window, 160, 100);
   renderer = SDL_CreateRenderer(
-      window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+      window, -1,
+      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
     why = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -339,21 +341,14 @@ void WindowBackend::Display::sleep(int64_t limit_ns) {
 void WindowBackend::Display::handle_event(const SDL_Event& event, std::vector<uint16_t>& typed,
                                           bool& quit, bool& redraw) {
   switch (event.type) {
-    case SDL_QUIT:
-      quit = true;
-      break;
+    case SDL_QUIT: quit = true; break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          quit = true;
-          break;
+        case SDL_WINDOWEVENT_CLOSE: quit = true; break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESTORED:
-          redraw = true;
-          break;
-        default:
-          break;
+        case SDL_WINDOWEVENT_RESTORED: redraw = true; break;
+        default: break;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -375,8 +370,7 @@ void WindowBackend::Display::handle_event(const SDL_Event& event, std::vector<ui
       typed.insert(typed.end(), r.words.begin(), r.words.end());
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -424,7 +418,8 @@ void WindowBackend::Display::draw() {
     scaled_texture = nullptr;
   }
   if (!scaled_texture) {
-    scaled_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw, sh);
+    scaled_texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw, sh);
     if (!scaled_texture) {
       SDL_RenderCopy(renderer, frame_texture, nullptr, &dst);
       return;
@@ -555,7 +550,8 @@ bool WindowBackend::read_window(Image& out) {
   lock.unlock();
   d.wake();
   lock.lock();
-  if (!d.program_cv.wait_for(lock, std::chrono::seconds(5), [&d] { return d.read_done; })) return false;
+  if (!d.program_cv.wait_for(lock, std::chrono::seconds(5), [&d] { return d.read_done; }))
+    return false;
   out = std::move(d.read_image);
   return d.read_ok;
 }

@@ -49,7 +49,8 @@ std::vector<Piece> read_manifest() {
       ADD_FAILURE() << "manifest line without 8 fields: " << line;
       continue;
     }
-    pieces.push_back({f[0], f[1] == "yes", std::stoi(f[2]), std::stoi(f[3]), f[4], f[5], f[6], f[7]});
+    pieces.push_back(
+        {f[0], f[1] == "yes", std::stoi(f[2]), std::stoi(f[3]), f[4], f[5], f[6], f[7]});
   }
   return pieces;
 }
@@ -104,7 +105,9 @@ int atoi_like(const std::string& s) {
   return v;
 }
 
-bool allowed_colour(int v) { return v == 0 || v == 1 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47); }
+bool allowed_colour(int v) {
+  return v == 0 || v == 1 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47);
+}
 
 // Empty when the picture uses only what the viewer's decoder obeys as meant: ESC '[' digits
 // and ';' and one of the letters A B C D H f J K m s u, colour values 0, 1, 30-37 and 40-47,
@@ -117,7 +120,8 @@ std::string sequence_fault(const std::string& pic) {
     if (c == 0x1B) {
       if (i + 1 >= pic.size() || pic[i + 1] != '[') return "ESC not followed by [" + at;
       size_t j = i + 2;
-      while (j < pic.size() && (std::isdigit(static_cast<unsigned char>(pic[j])) || pic[j] == ';')) ++j;
+      while (j < pic.size() && (std::isdigit(static_cast<unsigned char>(pic[j])) || pic[j] == ';'))
+        ++j;
       if (j >= pic.size()) return "sequence cut off by the end" + at;
       char letter = pic[j];
       if (letter == '\0' || std::strchr("ABCDHfJKmsu", letter) == nullptr)
@@ -127,8 +131,10 @@ std::string sequence_fault(const std::string& pic) {
       for (std::string p; std::getline(params, p, ';');) values.push_back(atoi_like(p));
       if (letter == 'm')
         for (int v : values)
-          if (!allowed_colour(v)) return "colour value " + std::to_string(v) + " the viewer ignores" + at;
-      if (letter == 'J' && (values.size() != 1 || values[0] != 2)) return "erase other than ESC[2J" + at;
+          if (!allowed_colour(v))
+            return "colour value " + std::to_string(v) + " the viewer ignores" + at;
+      if (letter == 'J' && (values.size() != 1 || values[0] != 2))
+        return "erase other than ESC[2J" + at;
       i = j;
     } else if (c == '\r') {
       if (i + 1 >= pic.size() || pic[i + 1] != '\n') return "CR without LF" + at;
@@ -163,13 +169,22 @@ int rows_of(const std::string& pic) {
         case 'B': y = std::min(200, y + count); break;
         case 'C': x = std::min(80, x + count); break;
         case 'D': x = std::max(1, x - count); break;
-        case 'H': case 'f':
+        case 'H':
+        case 'f':
           y = v.empty() ? 1 : v[0];
           x = v.size() > 1 ? v[1] : 1;
           break;
-        case 'J': if (!v.empty() && v[0] == 2) x = y = 1; break;
-        case 's': sx = x; sy = y; break;
-        case 'u': x = sx; y = sy; break;
+        case 'J':
+          if (!v.empty() && v[0] == 2) x = y = 1;
+          break;
+        case 's':
+          sx = x;
+          sy = y;
+          break;
+        case 'u':
+          x = sx;
+          y = sy;
+          break;
         default: break;
       }
       i = j;
@@ -210,7 +225,10 @@ TEST(ArtPackChecks, RejectWhatTheViewerWouldSwallowOrMisplace) {
       {"blink", "\x1b[5mA", false, 1},
       {"private mode", "\x1b[?7hA", false, 1},
       {"unknown letter", "\x1b[3zA", false, 1},
-      {"ESC without bracket swallows the A", "\x1b" "7A", false, 0},
+      {"ESC without bracket swallows the A",
+       "\x1b"
+       "7A",
+       false, 0},
       {"erase to end of screen", "\x1b[JA", false, 1},
       {"lone LF", "A\nB", false, 1},
       {"bell", "A\x07", false, 1},
@@ -226,7 +244,8 @@ TEST(ArtPackChecks, RejectWhatTheViewerWouldSwallowOrMisplace) {
 
 TEST_F(ArtPack, ManifestListsExactlyTheArtFilesOfTheDirectory) {
   std::set<std::string> listed, present;
-  for (const Piece& p : pieces) EXPECT_TRUE(listed.insert(p.file).second) << p.file << " listed twice";
+  for (const Piece& p : pieces)
+    EXPECT_TRUE(listed.insert(p.file).second) << p.file << " listed twice";
   for (const auto& entry : fs::directory_iterator(kArtDir))
     if (entry.is_regular_file() && is_art_name(entry.path().filename().string()))
       present.insert(entry.path().filename().string());
@@ -262,7 +281,8 @@ TEST_F(ArtPack, SauceRecordsEndTheirFilesAndSayWhatTheManifestSays) {
     EXPECT_LE(p.group.size(), 19u);
 
     const uint32_t file_size = le32(record, 90);
-    EXPECT_EQ(file_size, data.find('\x1a')) << "the size field counts the picture up to the end mark";
+    EXPECT_EQ(file_size, data.find('\x1a'))
+        << "the size field counts the picture up to the end mark";
     EXPECT_EQ(record[94], 1) << "data type character";
     EXPECT_EQ(record[95], 1) << "file type ANSi";
     EXPECT_EQ(le16(record, 96), 80u);
@@ -299,8 +319,10 @@ TEST_F(ArtPack, DirectorySearchOffersEveryPieceUnderItsDosName) {
   fs::current_path(kArtDir);
   std::set<std::string> ans, dbl;
   ffblk block;
-  for (int r = findfirst("*.ans", &block, 0); r == 0; r = findnext(&block)) ans.insert(block.ff_name);
-  for (int r = findfirst("*.dbl", &block, 0); r == 0; r = findnext(&block)) dbl.insert(block.ff_name);
+  for (int r = findfirst("*.ans", &block, 0); r == 0; r = findnext(&block))
+    ans.insert(block.ff_name);
+  for (int r = findfirst("*.dbl", &block, 0); r == 0; r = findnext(&block))
+    dbl.insert(block.ff_name);
   for (const Piece& p : pieces) {
     char dos[13];
     ASSERT_TRUE(pc::dos_name_of(p.file.c_str(), dos)) << p.file;

@@ -35,12 +35,14 @@ class DisplayOptions : public HeadlessPc {
   }
   static std::string row_text(int from, int to, int y) {
     std::string s;
-    for (int x = from; x <= to; ++x) s += static_cast<char>(text_memory[(y - 1) * 160 + (x - 1) * 2]);
+    for (int x = from; x <= to; ++x)
+      s += static_cast<char>(text_memory[(y - 1) * 160 + (x - 1) * 2]);
     return s;
   }
   // Row 4 is MENU's row 4 except the two value fields, which hold `scroll` and `mode_text`
   // in white.
-  static void expect_row4(const std::string& scroll, const std::string& mode_text, const std::string& what) {
+  static void expect_row4(const std::string& scroll, const std::string& mode_text,
+                          const std::string& what) {
     for (int x = 1; x <= 80; ++x) {
       const unsigned char* cell = text_memory + 3 * 160 + (x - 1) * 2;
       const unsigned char* drawn = MENU + 3 * 160 + (x - 1) * 2;
@@ -64,7 +66,8 @@ TEST_F(DisplayOptions, F4CyclesTheModesFromTheStart) {
     int16_t mode;
     uint16_t lines;
   };
-  const Step steps[] = {{"50 Line", 2, 49}, {"320x200", 3, 49}, {"320x400", 4, 49}, {"25 Line", 1, 24}};
+  const Step steps[] = {
+      {"50 Line", 2, 49}, {"320x200", 3, 49}, {"320x400", 4, 49}, {"25 Line", 1, 24}};
   int n = 0;
   for (const Step& s : steps) {
     modechg();

@@ -51,7 +51,8 @@ bool shade_char(unsigned char ch) { return (ch >= 0xB0 && ch <= 0xB2) || ch == 0
 int shade_rank(unsigned char attr) { return attr == 15 ? 0 : attr == 7 ? 1 : attr == 8 ? 2 : -1; }
 
 // A label shaded from white to dark grey: starts white, ends dark grey, never brightens.
-void expect_shaded(const Image& img, int x, int y, const std::string& text, const std::string& what) {
+void expect_shaded(const Image& img, int x, int y, const std::string& text,
+                   const std::string& what) {
   EXPECT_EQ(img.text(x, x + static_cast<int>(text.size()) - 1, y), text) << what;
   int last = 0;
   for (int i = 0; i < static_cast<int>(text.size()); ++i) {
@@ -79,7 +80,8 @@ std::string spaced_title(const Image& img, int y, unsigned char attr) {
     if (c < 'A' || c > 'Z') continue;
     EXPECT_EQ(img.attr(x, y), attr) << "title letter in column " << x;
     if (!letters.empty() && img.ch(x - 2, y) >= 'A' && img.ch(x - 2, y) <= 'Z') {
-      EXPECT_EQ(img.ch(x - 1, y), 0xFA) << "between the letters in columns " << x - 2 << " and " << x;
+      EXPECT_EQ(img.ch(x - 1, y), 0xFA)
+          << "between the letters in columns " << x - 2 << " and " << x;
     }
     letters += static_cast<char>(c);
   }
@@ -138,11 +140,15 @@ TEST(MenuScreen, SecondPageRows) {
     EXPECT_EQ(window1.attr(x, 1), menu.attr(x, 2)) << "edge in column " << x;
     EXPECT_TRUE(shade_char(window1.ch(x, 1))) << "edge in column " << x;
   }
-  const std::pair<int, const char*> row4[] = {{1, "Smoothness:"}, {13, "ENABLED "},
-                                              {25, "SAUCE Record:"}, {39, "ENABLED "},
-                                              {50, "SAUCE Extended Read  :"}, {73, "DISABLED"}};
+  const std::pair<int, const char*> row4[] = {{1, "Smoothness:"},
+                                              {13, "ENABLED "},
+                                              {25, "SAUCE Record:"},
+                                              {39, "ENABLED "},
+                                              {50, "SAUCE Extended Read  :"},
+                                              {73, "DISABLED"}};
   for (const auto& [x, text] : row4) expect_text(info1, x, 1, text, 15, text);
-  for (int x = 1; x <= 80; ++x) EXPECT_EQ(info1.attr(x, 1), 15) << "INFO1 is white throughout, column " << x;
+  for (int x = 1; x <= 80; ++x)
+    EXPECT_EQ(info1.attr(x, 1), 15) << "INFO1 is white throughout, column " << x;
 }
 
 // ---- frame and panel geometry -------------------------------------------------------------
@@ -210,7 +216,8 @@ TEST(Panels, FirstRowsOfViewAndHelpAreWhiteBlanks) {
 }
 
 TEST(Panels, StoredBytesAfterTheDrawnCellsAreBlankCells) {
-  const std::pair<const unsigned char*, size_t> padded[] = {{VIEW, sizeof VIEW}, {VIEWHELP, sizeof VIEWHELP}};
+  const std::pair<const unsigned char*, size_t> padded[] = {{VIEW, sizeof VIEW},
+                                                            {VIEWHELP, sizeof VIEWHELP}};
   for (const auto& [bytes, size] : padded)
     for (size_t i = 2080; i < size; i += 2) {
       EXPECT_EQ(bytes[i], ' ') << "byte " << i << " of " << size;
@@ -287,11 +294,12 @@ TEST(Panels, HelpPanelTexts) {
   expect_text(viewhelp, 10, 5, "Basic features", 15, "left heading");
   expect_text(viewhelp, 56, 5, "Advanced Features", 15, "right heading");
 
-  const HelpRow rows[] = {{8, "F1", "Help (You're looking at it)", "F6", "Smooth scroll option on/off", false},
-                          {9, "F2", "Scroll lock (view with control)", "F7", "File description on/off (SAUCE)", false},
-                          {10, "F3", "Speed (the speed displayed)", "F8", "Music selection menu", true},
-                          {11, "F4", "Mode (graphics viewing mode)", "F9", "Color selection menu", true},
-                          {12, "F5", "File mask (type files listed)", "F10", "Save graphic mode picture", true}};
+  const HelpRow rows[] = {
+      {8, "F1", "Help (You're looking at it)", "F6", "Smooth scroll option on/off", false},
+      {9, "F2", "Scroll lock (view with control)", "F7", "File description on/off (SAUCE)", false},
+      {10, "F3", "Speed (the speed displayed)", "F8", "Music selection menu", true},
+      {11, "F4", "Mode (graphics viewing mode)", "F9", "Color selection menu", true},
+      {12, "F5", "File mask (type files listed)", "F10", "Save graphic mode picture", true}};
   for (const HelpRow& r : rows) {
     expect_text(viewhelp, 2, r.row, r.left_key, 15, r.left_key);
     expect_text(viewhelp, 46, r.row, r.right_key, 15, r.right_key);
@@ -361,14 +369,15 @@ TEST_F(HeadlessPc, ExitPanelIsInvisibleWhileColoursOneAndFiveAreBlack) {
 
 TEST(KeyPrompt, FramesShareTheirTextAndSweepTheBand) {
   const std::array<unsigned char, 9> band = {4, 6, 12, 14, 15, 14, 12, 6, 4};
-  const unsigned char* const frames[30] = {ANIM1,  ANIM2,  ANIM3,  ANIM4,  ANIM5,  ANIM6,  ANIM7,  ANIM8,
-                                           ANIM9,  ANIM10, ANIM11, ANIM12, ANIM13, ANIM14, ANIM15, ANIM16,
-                                           ANIM17, ANIM18, ANIM19, ANIM20, ANIM21, ANIM22, ANIM23, ANIM24,
-                                           ANIM25, ANIM26, ANIM27, ANIM28, ANIM29, ANIM30};
+  const unsigned char* const frames[30] = {
+      ANIM1,  ANIM2,  ANIM3,  ANIM4,  ANIM5,  ANIM6,  ANIM7,  ANIM8,  ANIM9,  ANIM10,
+      ANIM11, ANIM12, ANIM13, ANIM14, ANIM15, ANIM16, ANIM17, ANIM18, ANIM19, ANIM20,
+      ANIM21, ANIM22, ANIM23, ANIM24, ANIM25, ANIM26, ANIM27, ANIM28, ANIM29, ANIM30};
   const Image first{ANIM1, 22};
   const std::string text = first.text(1, 22, 1);
   EXPECT_EQ(text.substr(4), " a key to continue");
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(text[i]))) << text;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(text[i]))) << text;
   for (int n = 1; n <= 30; ++n) {
     EXPECT_EQ(ANIM[n - 1], frames[n - 1]) << "ANIM[" << n - 1 << "]";
     const Image frame{frames[n - 1], 22};
@@ -388,7 +397,8 @@ TEST(KeyPrompt, BandEntersAndLeaves) {
     unsigned char attr;
     int coloured;  // cells not dark grey
   };
-  const Case cases[] = {{ANIM1, 1, 4, 1}, {ANIM5, 1, 15, 5}, {ANIM26, 22, 15, 5}, {ANIM30, 22, 4, 1}};
+  const Case cases[] = {
+      {ANIM1, 1, 4, 1}, {ANIM5, 1, 15, 5}, {ANIM26, 22, 15, 5}, {ANIM30, 22, 4, 1}};
   for (const Case& c : cases) {
     const Image frame{c.frame, 22};
     const int n = static_cast<int>(&c - cases);

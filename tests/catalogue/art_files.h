@@ -34,14 +34,14 @@ inline std::string sauce_record(const SauceFields& f, uint32_t file_size = 0) {
   r += field(f.group, 20, f.pad);
   r += field(f.date, 8, f.pad);
   for (int i = 0; i < 4; ++i) r += static_cast<char>((file_size >> (8 * i)) & 0xFF);
-  r += '\x01';                                      // DataType: character
-  r += '\x01';                                      // FileType: ANSi
-  r += std::string("\x50\x00", 2);                  // TInfo1: 80 columns
-  r += std::string("\x19\x00", 2);                  // TInfo2: 25 rows
-  r += std::string(4, '\0');                        // TInfo3, TInfo4
-  r += static_cast<char>(f.comment_lines);          // Comments
-  r += '\0';                                        // TFlags
-  r += std::string(22, '\0');                       // TInfoS
+  r += '\x01';                              // DataType: character
+  r += '\x01';                              // FileType: ANSi
+  r += std::string("\x50\x00", 2);          // TInfo1: 80 columns
+  r += std::string("\x19\x00", 2);          // TInfo2: 25 rows
+  r += std::string(4, '\0');                // TInfo3, TInfo4
+  r += static_cast<char>(f.comment_lines);  // Comments
+  r += '\0';                                // TFlags
+  r += std::string(22, '\0');               // TInfoS
   EXPECT_EQ(r.size(), 128u);
   return r;
 }

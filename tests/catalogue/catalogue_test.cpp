@@ -75,15 +75,19 @@ TEST_F(Catalogue, NamesInSearchOrder) {
     const char* mask;
     std::vector<std::string> want;
   } cases[] = {
-      {"dbl files follow the ans files", {"b.dbl", "c.ans", "a.ans"}, "*.ans",
+      {"dbl files follow the ans files",
+       {"b.dbl", "c.ans", "a.ans"},
+       "*.ans",
        {"A.ANS", "C.ANS", "B.DBL"}},
       {"upper-case mask makes no dbl search", {"b.dbl", "a.ans"}, "*.ANS", {"A.ANS"}},
       {"mask containing *.ans", {"b.dbl", "a.ans", "xa.ans"}, "X*.ans", {"XA.ANS", "B.DBL"}},
       {"dbl search also after an empty first one", {"b.dbl", "a.ans"}, "X*.ans", {"B.DBL"}},
       {"other mask", {"b.dbl", "a.ans", "x.txt", "y.txt"}, "*.txt", {"X.TXT", "Y.TXT"}},
       {"no match", {"b.txt"}, "*.ans", {}},
-      {"long names get their alias, in the order of the real names", {"a.ans", "Long Name.ans"},
-       "*.ans", {"LONGNA~1.ANS", "A.ANS"}},
+      {"long names get their alias, in the order of the real names",
+       {"a.ans", "Long Name.ans"},
+       "*.ans",
+       {"LONGNA~1.ANS", "A.ANS"}},
       {"directories are left out", {"a.ans"}, "*.*", {"A.ANS"}},
   };
   for (const Case& c : cases) {
@@ -239,8 +243,10 @@ TEST_F(Catalogue, FiveThousandFiles) {
     int kind;
     long listed;
     long blanks_from;
-  } cases[] = {{0, MAX_NAMES, 0}, {1, MAX_DESCRIBED, MAX_DESCRIBED},
-               {2, MAX_DESCRIBED, MAX_DESCRIBED}, {3, MAX_DESCRIBED, MAX_DESCRIBED}};
+  } cases[] = {{0, MAX_NAMES, 0},
+               {1, MAX_DESCRIBED, MAX_DESCRIBED},
+               {2, MAX_DESCRIBED, MAX_DESCRIBED},
+               {3, MAX_DESCRIBED, MAX_DESCRIBED}};
   for (const Case& c : cases) {
     SCOPED_TRACE("testoption " + std::to_string(c.kind));
     testoption = c.kind;

@@ -40,7 +40,8 @@ void fill_catalogue(int count, const std::vector<std::string>& names = {}) {
   std::memset(filelist, 0, size1);
   for (unsigned char* list : {datalist, comntlist, datelist}) std::memset(list, 0, size1);
   for (int k = 0; k < count; ++k) {
-    std::string name = k < static_cast<int>(names.size()) ? names[k] : "E" + std::to_string(k) + ".ANS";
+    std::string name =
+        k < static_cast<int>(names.size()) ? names[k] : "E" + std::to_string(k) + ".ANS";
     std::memcpy(filelist + k * NAME_RECORD, name.data(), name.size());
   }
   const char* kinds[] = {"title", "comment", "date"};
@@ -50,7 +51,8 @@ void fill_catalogue(int count, const std::vector<std::string>& names = {}) {
       std::string e = field(std::string(kinds[kind]) + " " + std::to_string(k), 34);
       std::memcpy(lists[kind] + k * 34, e.data(), 34);
     }
-  for (long k = count; k < count + 5 && k < MAX_ENTRIES; ++k) std::memcpy(datalist + k * 34, crap5, 34);
+  for (long k = count; k < count + 5 && k < MAX_ENTRIES; ++k)
+    std::memcpy(datalist + k * 34, crap5, 34);
 }
 
 std::string name_of(long k) {
@@ -197,8 +199,10 @@ TEST_F(ListPanel, ScrollingRedrawsMetadataOnlyWithOption1) {
     const char* name;
     Op op;
     int filenum, barpos, want_filenum;
-  } cases[] = {{"down", movedown, 0, 11, 1}, {"up", moveup, 4, 6, 3},
-               {"page down", pgdn, 0, 6, 5}, {"page up", pgup, 7, 6, 2}};
+  } cases[] = {{"down", movedown, 0, 11, 1},
+               {"up", moveup, 4, 6, 3},
+               {"page down", pgdn, 0, 6, 5},
+               {"page up", pgup, 7, 6, 2}};
   for (const Case& c : cases) {
     for (int opt : {1, 0}) {
       SCOPED_TRACE(std::string(c.name) + ", option1 " + std::to_string(opt));
@@ -237,8 +241,8 @@ TEST_F(ListPanel, PageDownSeesOneLetterNamesAsEmpty) {
 
 TEST_F(ListPanel, BarOnEmptyRowsAfterARebuild) {
   TempDir dir;
-  for (const char* name : {"F0.ANS", "F1.ANS", "F2.ANS", "F3.ANS", "F4.ANS", "F5.ANS", "G0.ANS",
-                           "G1.ANS"})
+  for (const char* name :
+       {"F0.ANS", "F1.ANS", "F2.ANS", "F3.ANS", "F4.ANS", "F5.ANS", "G0.ANS", "G1.ANS"})
     write_file(name, art_body(200));
   getlist();
   filenum = 2;

@@ -47,8 +47,8 @@ std::vector<MetaCase> cases() {
   const std::string moons3 = "Mistigris" + std::string(10, ' ') + " 02-14-1997" + "    ";
   const std::string greeting = "Greetings to everyone in the scene";
   SauceFields zero_padded{"Zed", "Ann", "Grp", "19990101", '\0'};
-  std::string after_fields = art_body(200) + "SAUCE00" + field("T", 35) + field("A", 20) +
-                             field("Crew", 20) + "1996";
+  std::string after_fields =
+      art_body(200) + "SAUCE00" + field("T", 35) + field("A", 20) + field("Crew", 20) + "1996";
   return {
       {"title and author", moons, 1, moons1},
       {"group and date", moons, 3, moons3},
@@ -77,8 +77,9 @@ std::vector<MetaCase> cases() {
        field("Crew", 19) + " " + FF(2) + "-" + FF(2) + "-1996    "},
       {"comment cut at the end", art_body(900) + "COMNTabc", 2, "abc" + FF(31)},
       {"comment block without a record", art_body(900) + comment_block(lines(2)), 2, greeting},
-      {"comment line with zero bytes", art_body(900) + "COMNT" + std::string("a\0b", 3) +
-       field("", 61), 2, std::string("a\0b", 3) + field("", 31)},
+      {"comment line with zero bytes",
+       art_body(900) + "COMNT" + std::string("a\0b", 3) + field("", 61), 2,
+       std::string("a\0b", 3) + field("", 31)},
       {"no record, kind 1", art_body(2000), 1, BLANK},
       {"no record, kind 2", art_body(2000), 2, BLANK},
       {"no record, kind 3", art_body(2000), 3, BLANK},
@@ -86,9 +87,7 @@ std::vector<MetaCase> cases() {
   };
 }
 
-unsigned char* list_of(int kind) {
-  return kind == 1 ? datalist : kind == 2 ? comntlist : datelist;
-}
+unsigned char* list_of(int kind) { return kind == 1 ? datalist : kind == 2 ? comntlist : datelist; }
 
 class Metadata : public ::testing::Test {
  protected:
@@ -134,7 +133,8 @@ TEST_F(Metadata, FilesThatCannotBeReadGiveTheBlankEntry) {
   struct Case {
     const char* name;
     const char* file;
-  } files[] = {{"vanished after the search", "GONE.ANS"}, {"never there", "NONE.ANS"},
+  } files[] = {{"vanished after the search", "GONE.ANS"},
+               {"never there", "NONE.ANS"},
                {"a directory", "SUB.ANS"}};
   ASSERT_EQ(mkdir("SUB.ANS", 0755), 0);
   for (const Case& c : files) {

@@ -14,7 +14,8 @@ const unsigned char* cell(int x, int y) { return text_memory + (y - 1) * 160 + (
 
 TEST_F(ScreenPrimitives, PutmsgWritesCellsWithoutMovingTheCursor) {
   gotoxy(5, 5);
-  putmsg(1, 4, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGH", 7);
+  putmsg(1, 4, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGH",
+         7);
   putmsg(69, 4, "            ", 15);
   for (int x = 1; x <= 80; ++x) {
     EXPECT_EQ(cell(x, 4)[1], x >= 69 ? 15 : 7) << "column " << x;
@@ -82,7 +83,12 @@ TEST_F(ScreenPrimitives, ScrollWindowFlipsRowsTwoAndFourBetweenThePages) {
   unsigned char after[4000];
   gettext(1, 1, 80, 25, after);
   EXPECT_EQ(0, std::memcmp(before, after, sizeof before));
-  EXPECT_EQ(std::memcmp(infocap1 + 24, "D\x0F" "I\x0F" "S\x0F", 6), 0);
+  EXPECT_EQ(std::memcmp(infocap1 + 24,
+                        "D\x0F"
+                        "I\x0F"
+                        "S\x0F",
+                        6),
+            0);
 
   scrollWindow(1);
   EXPECT_EQ(cell(13, 4)[0], 'D');

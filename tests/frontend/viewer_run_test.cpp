@@ -25,10 +25,14 @@ namespace {
 void write_art(const std::string& name, const std::string& title, const std::string& author,
                int rows = 3) {
   std::string body;
-  for (int r = 0; r < rows; ++r) body += "\x1b[1;3" + std::to_string(1 + r % 7) + "m" + title + " row " + std::to_string(r + 1) + "\r\n";
+  for (int r = 0; r < rows; ++r)
+    body += "\x1b[1;3" + std::to_string(1 + r % 7) + "m" + title + " row " + std::to_string(r + 1) +
+            "\r\n";
   body += '\x1a';
   std::string sauce = "SAUCE00";
-  auto field = [&sauce](const std::string& s, size_t n) { sauce += (s + std::string(n, ' ')).substr(0, n); };
+  auto field = [&sauce](const std::string& s, size_t n) {
+    sauce += (s + std::string(n, ' ')).substr(0, n);
+  };
   field(title, 35);
   field(author, 20);
   field("Oxil", 20);
@@ -39,7 +43,8 @@ void write_art(const std::string& name, const std::string& title, const std::str
 
 std::string row_text(const unsigned char* screen, int row, int from, int to) {
   std::string s;
-  for (int col = from; col <= to; ++col) s += static_cast<char>(screen[(row - 1) * 160 + (col - 1) * 2]);
+  for (int col = from; col <= to; ++col)
+    s += static_cast<char>(screen[(row - 1) * 160 + (col - 1) * 2]);
   return s;
 }
 
@@ -83,7 +88,9 @@ class ViewerRun : public ::testing::Test {
     }
   }
 
-  std::string screen() const { return std::string(reinterpret_cast<const char*>(text_memory), 4000); }
+  std::string screen() const {
+    return std::string(reinterpret_cast<const char*>(text_memory), 4000);
+  }
 
   void three_files() {
     write_art("ALPHA.ANS", "Alpha", "Ann");
@@ -154,7 +161,8 @@ TEST_F(ViewerRun, ScrollingViewIn50RowsThenBackTo25) {
   EXPECT_EQ(video_mode(), 3);
   bool status_row_50 = false;
   for (const auto& f : headless->log())
-    if (f.rows == 50 && row_text(f.text.data(), 50, 2, 17) == "Oxil ANSi VIEWER") status_row_50 = true;
+    if (f.rows == 50 && row_text(f.text.data(), 50, 2, 17) == "Oxil ANSi VIEWER")
+      status_row_50 = true;
   EXPECT_TRUE(status_row_50);
 }
 
@@ -205,8 +213,11 @@ TEST_F(ViewerRun, SpeedCyclesThroughFiveSettings) {
     const char* keys;
     const char* text;
     int delay_ms;
-  } cases[] = {{"F3", "28800 BPS", 1}, {"F3,F3", "19200 BPS", 2}, {"F3,F3,F3", "14400 BPS", 2},
-               {"F3,F3,F3,F3", " 9600 BPS", 3}, {"F3,F3,F3,F3,F3", "NO DELAY ", 0}};
+  } cases[] = {{"F3", "28800 BPS", 1},
+               {"F3,F3", "19200 BPS", 2},
+               {"F3,F3,F3", "14400 BPS", 2},
+               {"F3,F3,F3,F3", " 9600 BPS", 3},
+               {"F3,F3,F3,F3,F3", "NO DELAY ", 0}};
   for (const auto& c : cases) {
     run(c.keys);
     EXPECT_EQ(row_text(text_memory, 4, 27, 35), c.text) << c.keys;
@@ -239,14 +250,16 @@ TEST_F(ViewerRun, MaskEditorCases) {
     run(c.keys);
     EXPECT_EQ(row_text(text_memory, 4, 69, 80), c.field) << c.keys;
     EXPECT_STREQ(mask, c.mask) << c.keys;
-    std::string first = row_text(text_memory, 6, 3, 2 + static_cast<int>(std::strlen(c.first_name)));
+    std::string first =
+        row_text(text_memory, 6, 3, 2 + static_cast<int>(std::strlen(c.first_name)));
     EXPECT_EQ(first, c.first_name) << c.keys;
     EXPECT_EQ(filenum, 0) << c.keys;
   }
 }
 
 TEST_F(ViewerRun, MaskChangeKeepsTheBarRowEvenWhenItIsEmpty) {
-  for (const char* n : {"A1.ANS", "A2.ANS", "A3.ANS", "A4.ANS", "A5.ANS", "A6.ANS", "A7.ANS", "B1.ANS", "B2.ANS"})
+  for (const char* n :
+       {"A1.ANS", "A2.ANS", "A3.ANS", "A4.ANS", "A5.ANS", "A6.ANS", "A7.ANS", "B1.ANS", "B2.ANS"})
     write_art(n, n, "x");
   EXPECT_EQ(run("Down,Down,Down,Down,Down,F5,b,*,.,*,Enter"), 124);
   EXPECT_EQ(barpos, 11);
@@ -312,7 +325,8 @@ TEST_F(ViewerRun, EscapeFadesSlidesAwayAndEndsWithStatusOne) {
   EXPECT_EQ(cursor_col(), 0);
   EXPECT_EQ(cursor_row(), 24);
   EXPECT_TRUE(cursor_visible());
-  const unsigned char expected[6][3] = {{0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42}};
+  const unsigned char expected[6][3] = {{0, 0, 0},   {0, 0, 42}, {0, 42, 0},
+                                        {0, 42, 42}, {42, 0, 0}, {42, 0, 42}};
   for (int e = 0; e < 6; ++e)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(dac[e][c], expected[e][c]) << "entry " << e;
   EXPECT_EQ(0, std::memcmp(dac[6], text_default_dac()[6], 250 * 3));
@@ -324,7 +338,8 @@ TEST_F(ViewerRun, EscapeFadesSlidesAwayAndEndsWithStatusOne) {
   for (const auto& f : headless->log())
     if (std::memcmp(f.text.data() + 12 * 160, EXIT, 2080) == 0) panel = &f;
   ASSERT_NE(panel, nullptr);
-  const unsigned char faded[6][3] = {{0, 0, 0}, {21, 21, 21}, {0, 42, 0}, {63, 21, 21}, {42, 0, 0}, {63, 63, 63}};
+  const unsigned char faded[6][3] = {{0, 0, 0},    {21, 21, 21}, {0, 42, 0},
+                                     {63, 21, 21}, {42, 0, 0},   {63, 63, 63}};
   for (int e = 0; e < 6; ++e)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(panel->dac[e][c], faded[e][c]) << "entry " << e;
 }

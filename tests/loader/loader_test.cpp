@@ -48,7 +48,8 @@ bool picture_shows() { return std::memcmp(text_memory, INTRO, sizeof INTRO) == 0
 // shows, `at_picture` runs first (it may wait for the music) and then `key` is typed.
 class PictureBackend : public pc::HeadlessBackend {
  public:
-  PictureBackend(std::vector<pc::KeyScriptItem> script, uint16_t key, std::function<void()> at_picture)
+  PictureBackend(std::vector<pc::KeyScriptItem> script, uint16_t key,
+                 std::function<void()> at_picture)
       : HeadlessBackend(std::move(script)), key_(key), at_picture_(std::move(at_picture)) {}
   void key_wanted(pc::Clock& clock) override {
     if (!typed_ && picture_shows()) {
@@ -124,7 +125,9 @@ class Loader : public ::testing::Test {
   }
 
   void use_tune(const std::vector<uint8_t>& bytes) { tiny::write_file("loopsong.mod", bytes); }
-  void use_our_tune() { fs::copy_file(fs::path(PROJECT_ROOT) / "examples/loopsong.mod", "loopsong.mod"); }
+  void use_our_tune() {
+    fs::copy_file(fs::path(PROJECT_ROOT) / "examples/loopsong.mod", "loopsong.mod");
+  }
 
   fs::path home_, dir_;
   PictureBackend* picture_ = nullptr;
@@ -149,7 +152,10 @@ TEST_F(Loader, UnplayableTuneGivesOneEmptyLineAndStatus0) {
   const std::vector<Case> cases = {
       {"missing", [] {}},
       {"empty", [this] { use_tune({}); }},
-      {"truncated", [&, this] { use_tune({whole.begin(), whole.begin() + 1500}); }},
+      {"truncated",
+       [&, this] {
+         use_tune({whole.begin(), whole.begin() + 1500});
+       }},
       {"not a MOD", [this] { use_tune(std::vector<uint8_t>(5000, 0x1A)); }},
       {"a directory", [] { fs::create_directory("loopsong.mod"); }},
   };

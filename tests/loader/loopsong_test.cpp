@@ -77,7 +77,8 @@ TEST(Loopsong, LoopedSamplesJoinWithoutAStep) {
     const auto* d = s.data.data();
     int end = s.loop_start + s.loop_length;
     int largest_step = 0;
-    for (int i = s.loop_start + 1; i < end; ++i) largest_step = std::max(largest_step, std::abs(d[i] - d[i - 1]));
+    for (int i = s.loop_start + 1; i < end; ++i)
+      largest_step = std::max(largest_step, std::abs(d[i] - d[i - 1]));
     // Playing on from the loop's last byte to its first is no bigger a step than any inside.
     EXPECT_LE(std::abs(d[s.loop_start] - d[end - 1]), largest_step) << s.name;
   }

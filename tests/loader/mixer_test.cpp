@@ -32,7 +32,8 @@ TEST(Mixer, LoadsWholeModsAndRefusesBrokenOnes) {
     const std::vector<uint8_t>& bytes;
     int result;
   };
-  for (const Case& c : {Case{"whole", good, 0}, Case{"truncated", cut, 1}, Case{"empty", empty, 1}}) {
+  for (const Case& c :
+       {Case{"whole", good, 0}, Case{"truncated", cut, 1}, Case{"empty", empty, 1}}) {
     modkit::Mixer m;
     EXPECT_EQ(m.load(c.bytes.data(), c.bytes.size()), c.result) << c.what;
     EXPECT_EQ(m.start(RATE, true), c.result == 0) << c.what;
@@ -84,7 +85,8 @@ TEST(Mixer, ChannelScalesSilenceOnlyTheirOwnChannel) {
       for (int k = 0; k < 4; ++k) m.set_scale(k, k == channel ? c.own_scale : c.other_scale);
       ASSERT_TRUE(m.start(RATE, true));
       EXPECT_EQ(mix_peak(m, RATE / 10) > 0, c.heard)
-          << "note on channel " << channel << ", its scale " << c.own_scale << ", others " << c.other_scale;
+          << "note on channel " << channel << ", its scale " << c.own_scale << ", others "
+          << c.other_scale;
     }
   }
 }

@@ -41,7 +41,8 @@ TEST(ModCheck, TakesWholeFourChannelModsOnly) {
       {"pattern number 128", [](std::vector<uint8_t>& b) { b[952 + 5] = 128; }, false},
       // A pattern number past the song length still counts: its pattern must be stored.
       {"unplayed pattern missing", [](std::vector<uint8_t>& b) { b[952 + 100] = 1; }, false},
-      {"a sample longer than the file", [](std::vector<uint8_t>& b) { b[20 + 30 + 23] = 1; }, false},
+      {"a sample longer than the file", [](std::vector<uint8_t>& b) { b[20 + 30 + 23] = 1; },
+       false},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> b = whole;
@@ -52,7 +53,8 @@ TEST(ModCheck, TakesWholeFourChannelModsOnly) {
 
 TEST(ModCheck, RefusesOtherModuleFormats) {
   // The start of an Extended Module (XM) and a text file, padded past the MOD header size.
-  for (std::string head : {std::string("Extended Module: tiny"), std::string("This is not a tune.\r\n")}) {
+  for (std::string head :
+       {std::string("Extended Module: tiny"), std::string("This is not a tune.\r\n")}) {
     std::vector<uint8_t> b(head.begin(), head.end());
     b.resize(4096, 0);
     EXPECT_FALSE(modkit::is_whole_mod(b.data(), b.size())) << head;

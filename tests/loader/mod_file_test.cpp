@@ -50,14 +50,15 @@ TEST(ModFile, LibxmpReadsBackSamplesPositionsAndCells) {
     tune::Cell cell;
   };
   const std::vector<CellCase> cells = {
-      {0, 0, 0, {0, 1, 0xC, 0x20}},   // C-1, volume
-      {0, 5, 1, {11, 2, 0xF, 0x06}},  // B-1, speed
-      {0, 63, 3, {12, 1, 0x4, 0x51}}, // C-2, vibrato
-      {1, 17, 2, {35, 2, 0, 0}},      // B-3
-      {1, 40, 0, {24, 1, 0, 0}},      // C-3
+      {0, 0, 0, {0, 1, 0xC, 0x20}},    // C-1, volume
+      {0, 5, 1, {11, 2, 0xF, 0x06}},   // B-1, speed
+      {0, 63, 3, {12, 1, 0x4, 0x51}},  // C-2, vibrato
+      {1, 17, 2, {35, 2, 0, 0}},       // B-3
+      {1, 40, 0, {24, 1, 0, 0}},       // C-3
   };
   for (const CellCase& c : cells)
-    song.patterns[static_cast<size_t>(c.pattern)].rows[static_cast<size_t>(c.row)][static_cast<size_t>(c.channel)] = c.cell;
+    song.patterns[static_cast<size_t>(c.pattern)]
+        .rows[static_cast<size_t>(c.row)][static_cast<size_t>(c.channel)] = c.cell;
 
   std::vector<uint8_t> bytes;
   std::string error;
@@ -69,7 +70,8 @@ TEST(ModFile, LibxmpReadsBackSamplesPositionsAndCells) {
   EXPECT_EQ(m->chn, 4);
   EXPECT_EQ(m->pat, 2);
   ASSERT_EQ(m->len, 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(m->xxo[i], song.positions[static_cast<size_t>(i)]) << "position " << i;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(m->xxo[i], song.positions[static_cast<size_t>(i)]) << "position " << i;
 
   for (size_t i = 0; i < song.samples.size(); ++i) {
     const tune::Sample& s = song.samples[i];

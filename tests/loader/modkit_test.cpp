@@ -128,8 +128,13 @@ TEST_F(Kit, PlayReportsUnreadableTunesAndPlaysWholeOnes) {
   const std::vector<Case> cases = {
       {"missing", [] {}, MOD_CANNOT_READ},
       {"empty", [] { tiny::write_file("loopsong.mod", {}); }, MOD_CANNOT_READ},
-      {"truncated", [&] { tiny::write_file("loopsong.mod", {whole.begin(), whole.end() - 10}); }, MOD_CANNOT_READ},
-      {"text", [] { tiny::write_file("loopsong.mod", std::vector<uint8_t>(3000, 'x')); }, MOD_CANNOT_READ},
+      {"truncated",
+       [&] {
+         tiny::write_file("loopsong.mod", {whole.begin(), whole.end() - 10});
+       },
+       MOD_CANNOT_READ},
+      {"text", [] { tiny::write_file("loopsong.mod", std::vector<uint8_t>(3000, 'x')); },
+       MOD_CANNOT_READ},
       {"a directory", [] { fs::create_directory("loopsong.mod"); }, MOD_CANNOT_READ},
       {"whole", [&] { tiny::write_file("loopsong.mod", whole); }, MOD_PLAYING},
       {"upper-case name", [&] { tiny::write_file("LOOPSONG.MOD", whole); }, MOD_PLAYING},
@@ -204,7 +209,8 @@ TEST_F(Kit, VolumeScalesApplyBeforeAndDuringPlay) {
   ASSERT_TRUE(wait_for([] { return modkit::playback().frames_mixed >= 2000; }));
   EXPECT_EQ(modkit::playback().peak, 0) << "all four channels scaled to silence";
   modvolume(0, 0, 255, 0);
-  ASSERT_TRUE(wait_for([] { return modkit::playback().peak > 1000; })) << "channel 3 raised while playing";
+  ASSERT_TRUE(wait_for([] { return modkit::playback().peak > 1000; }))
+      << "channel 3 raised while playing";
 }
 
 TEST_F(Kit, StopEndsTheSoundAndReleasesTheDevice) {
@@ -227,7 +233,13 @@ TEST(KitDeviceNames, ShownInCodePage437WithoutControlCharacters) {
   };
   const Case cases[] = {
       {"HDA Intel PCH, ALC892 Analog", 72, "HDA Intel PCH, ALC892 Analog"},
-      {"Lautsprecher \xC3\x9C" "ber \xC3\xA9" "cran", 72, "Lautsprecher \x9A" "ber \x82" "cran"},
+      {"Lautsprecher \xC3\x9C"
+       "ber \xC3\xA9"
+       "cran",
+       72,
+       "Lautsprecher \x9A"
+       "ber \x82"
+       "cran"},
       {"bell\a\x1B[2Jnew\nline\x7F", 72, "bell??[2Jnew?line?"},
       {"broken \xC3 \xFF end", 72, "broken ? ? end"},
       {"\xE2\x94\x80\xE2\x82\xAC", 72, "\xC4?"},  // a box line has a glyph, the euro sign none

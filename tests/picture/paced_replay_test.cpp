@@ -56,7 +56,13 @@ struct ReplayCase {
 const ReplayCase replay_cases[] = {
     {"empty file", "", {}},
     {"two characters", "AB", run(1, 1, "AB")},
-    {"first byte 0x1A is drawn, a later one ends", "\x1a" "A\x1a" "B", run(1, 1, "\x1a" "A")},
+    {"first byte 0x1A is drawn, a later one ends",
+     "\x1a"
+     "A\x1a"
+     "B",
+     run(1, 1,
+         "\x1a"
+         "A")},
     {"lone LF is drawn", "A\nB", run(1, 1, "A\nB")},
     {"CR eats whatever follows", "A\rBC", run(1, 1, "A") + run(1, 2, "C")},
     {"byte after ESC is dropped unseen", "\x1b\x1a[31mB", run(1, 1, "B", 0x07)},
@@ -65,7 +71,8 @@ const ReplayCase replay_cases[] = {
     {"line ends past the bottom scroll", numbered_lines(30), numbered_rows(7, 30, 1)},
     {"ESC[5B on the bottom row scrolls one row", "\x1b[3HM\x1b[25HB\x1b[5BC",
      run(1, 2, "M") + run(1, 24, "B") + run(2, 25, "C")},
-    {"ESC[30B from row 20 scrolls one row", "\x1b[20HM\x1b[30BC", run(1, 19, "M") + run(2, 25, "C")},
+    {"ESC[30B from row 20 scrolls one row", "\x1b[20HM\x1b[30BC",
+     run(1, 19, "M") + run(2, 25, "C")},
     {"a scroll blanks the new row in black whatever the attribute",
      "\x1b[44m\x1b[25H" + times(80, "x"), run(1, 24, times(80, "x"), 0x1F)},
     {"ESC[2J clears 32,000 bytes and homes", "AB\r\nCD\x1b[1;32;41m\x1b[2JE", run(1, 1, "E", 0x4A),
@@ -75,8 +82,8 @@ const ReplayCase replay_cases[] = {
      run(1, 1, times(80, " ")) + run(1, 2, "DE")},
     {"ESC[K at column 80 blanks one cell", "\x1b[2;80H\x1b[K", run(80, 2, " ")},
     {"ESC[m keeps the start attribute", "\x1b[mA\x1b[0mB", run(1, 1, "A") + run(2, 1, "B", 0x07)},
-    {"bold and colours", "\x1b[1;34mA\x1b[0;33;44mB\x1b[1mC", run(1, 1, "A", 0x09) +
-     run(2, 1, "B", 0x16) + run(3, 1, "C", 0x1E)},
+    {"bold and colours", "\x1b[1;34mA\x1b[0;33;44mB\x1b[1mC",
+     run(1, 1, "A", 0x09) + run(2, 1, "B", 0x16) + run(3, 1, "C", 0x1E)},
     {"ESC[12H goes to row 12 column 1", "\x1b[12HX", run(1, 12, "X")},
     {"ESC[s and ESC[u", "\x1b[5;10H\x1b[s\x1b[HA\x1b[uB", run(1, 1, "A") + run(10, 5, "B")},
     {"ESC[10C stops at column 80", "\x1b[75C\x1b[10CX", run(80, 1, "X")},

@@ -39,8 +39,8 @@ std::string numbered_picture(int rows) {
 
 // What the screen showed when the view asked for the next key.
 struct Seen {
-  int top;      // picture row on screen row 1
-  bool redrawn; // the window was copied since the previous key
+  int top;       // picture row on screen row 1
+  bool redrawn;  // the window was copied since the previous key
   bool operator==(const Seen&) const = default;
 };
 
@@ -57,21 +57,39 @@ struct KeyCase {
 };
 
 const std::vector<KeyCase> key_cases = {
-    {"24 rows: the scroll keys do nothing", numbered_picture(24), 24,
+    {"24 rows: the scroll keys do nothing",
+     numbered_picture(24),
+     24,
      {DOWN, PGDN, UP, PGUP},
      {{1, false}, {1, false}, {1, false}, {1, false}}},
-    {"24 lines with CR LF make 25 rows: Down moves once", std::string(numbered_picture(24)) + "\r\n",
+    {"24 lines with CR LF make 25 rows: Down moves once",
+     std::string(numbered_picture(24)) + "\r\n",
      24,
      {DOWN, DOWN, UP, UP},
      {{2, true}, {2, false}, {1, true}, {1, false}}},
-    {"100 rows: pages down and up", numbered_picture(100), 24,
+    {"100 rows: pages down and up",
+     numbered_picture(100),
+     24,
      {PGDN, PGDN, PGDN, PGDN, DOWN, PGUP, PGUP, PGUP, PGUP, PGUP, UP},
-     {{25, true}, {49, true}, {73, true}, {77, true}, {77, false}, {53, true}, {29, true},
-      {5, true}, {1, true}, {1, true}, {1, false}}},
-    {"50-row window, 30 rows: keys accepted, window cannot move", numbered_picture(30), 49,
+     {{25, true},
+      {49, true},
+      {73, true},
+      {77, true},
+      {77, false},
+      {53, true},
+      {29, true},
+      {5, true},
+      {1, true},
+      {1, true},
+      {1, false}}},
+    {"50-row window, 30 rows: keys accepted, window cannot move",
+     numbered_picture(30),
+     49,
      {DOWN, PGDN, UP, PGUP},
      {{1, false}, {1, true}, {1, false}, {1, true}}},
-    {"other keys are ignored", numbered_picture(100), 24,
+    {"other keys are ignored",
+     numbered_picture(100),
+     24,
      {key_word(Key::Enter), key_word(Key::Space), char_key_word('a'), key_word(Key::Home),
       key_word(Key::F1), key_word(Key::Left), DOWN},
      {{1, false}, {1, false}, {1, false}, {1, false}, {1, false}, {1, false}, {2, true}}},

@@ -95,8 +95,7 @@ std::string text_dump(const unsigned char* text, int rows) {
 }
 
 std::string vga_dump(const unsigned char* pixels, const unsigned char (*dac)[3]) {
-  static const char symbols[] =
-      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static const char symbols[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   // Only the part up to the last pixel that is not entry 0 is shown.
   int width = 0, height = 0;
   for (int y = 0; y < VGA_HEIGHT; ++y)
@@ -106,8 +105,9 @@ std::string vga_dump(const unsigned char* pixels, const unsigned char (*dac)[3])
         height = y + 1;
       }
   char line[96];
-  std::snprintf(line, sizeof line, "320x200; outside columns 0-%d and rows 0-%d every pixel is entry 0\n",
-                width - 1, height - 1);
+  std::snprintf(line, sizeof line,
+                "320x200; outside columns 0-%d and rows 0-%d every pixel is entry 0\n", width - 1,
+                height - 1);
   std::string legend = line, image;
   std::map<int, char> symbol_of;
   for (int y = 0; y < height; ++y) {

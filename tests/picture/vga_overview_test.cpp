@@ -70,10 +70,9 @@ struct Layout {
 
 TEST_F(VgaTest, CellsFallIntoStripsOfOneHundredLines) {
   const Layout cases[] = {
-      {3, 0, 0, 0, 0},       {3, 79, 99, 79, 198},  {3, 0, 100, 80, 0},
-      {3, 5, 250, 165, 100}, {3, 79, 399, 319, 198}, {4, 0, 0, 0, 0},
-      {4, 79, 99, 79, 99},   {4, 0, 100, 80, 0},    {4, 5, 250, 165, 50},
-      {4, 79, 399, 319, 99}, {3, 80, 0, -1, -1},     {3, 0, 400, -1, -1},
+      {3, 0, 0, 0, 0},        {3, 79, 99, 79, 198},  {3, 0, 100, 80, 0},  {3, 5, 250, 165, 100},
+      {3, 79, 399, 319, 198}, {4, 0, 0, 0, 0},       {4, 79, 99, 79, 99}, {4, 0, 100, 80, 0},
+      {4, 5, 250, 165, 50},   {4, 79, 399, 319, 99}, {3, 80, 0, -1, -1},  {3, 0, 400, -1, -1},
       {4, -1, 5, -1, -1},
   };
   HeadlessPc pc;
@@ -128,7 +127,7 @@ TEST_F(VgaTest, ShadeColoursAreMixedOnDemandAndFoundAgain) {
       {0xB0, 0x0F, 19, {30, 30, 30}},  // the light shade weighs like the medium one
       {0xB2, 0xF0, 20, {18, 18, 18}},  // black on white: 63 + 3 * (-15), truncated
       {0xB1, 0xF0, 21, {33, 33, 33}},
-      {0xB2, 0x41, 22, {12, 0, 30}},  // blue (0,0,42) on red (42,0,0)
+      {0xB2, 0x41, 22, {12, 0, 30}},   // blue (0,0,42) on red (42,0,0)
       {0xB2, 0x0F, 17, {45, 45, 45}},  // found again
       {0xB0, 0xF0, 23, {33, 33, 33}},
   };
@@ -218,8 +217,8 @@ TEST_F(VgaTest, FourHundredLinesFillFourStrips) {
     for (int Y = 0; Y < 200; ++Y)
       for (int X = 0; X < 320; ++X) {
         bool last_strip = X >= 240;
-        bool lit = m == 3 ? !(last_strip && Y >= 198)                // line 399 is black
-                          : (last_strip ? Y <= 98 : Y <= 100);       // one pixel row a line
+        bool lit = m == 3 ? !(last_strip && Y >= 198)           // line 399 is black
+                          : (last_strip ? Y <= 98 : Y <= 100);  // one pixel row a line
         int expected = lit ? 15 : 0;
         if (shots[0].pixels[Y * 320 + X] != expected && wrong++ < 3)
           ADD_FAILURE() << "mode " << m << " pixel " << X << "," << Y;

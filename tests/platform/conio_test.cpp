@@ -61,7 +61,8 @@ TEST_F(Conio, CellsOutsideTheScreenAreNotDrawn) {
     }
     // Nothing landed outside the visible page.
     std::memcpy(guard, text_memory, sizeof guard);
-    for (int i = 4000; i < TEXT_MEMORY_SIZE; i += 2) ASSERT_EQ(guard[i], 0x20) << c.name << " offset " << i;
+    for (int i = 4000; i < TEXT_MEMORY_SIZE; i += 2)
+      ASSERT_EQ(guard[i], 0x20) << c.name << " offset " << i;
     // Nothing wrapped into the next or previous row.
     if (c.right > 80) {
       EXPECT_EQ(ch_at(1, c.top + 1), ' ') << c.name;
@@ -71,7 +72,8 @@ TEST_F(Conio, CellsOutsideTheScreenAreNotDrawn) {
 
 TEST_F(Conio, MovetextCopiesOverlappingRectanglesCorrectly) {
   for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) text_memory[(y - 1) * 160 + (x - 1) * 2] = static_cast<unsigned char>(y);
+    for (int x = 1; x <= 80; ++x)
+      text_memory[(y - 1) * 160 + (x - 1) * 2] = static_cast<unsigned char>(y);
   // Up by one row, as the paced replay scrolls: each row takes the one below it.
   movetext(1, 2, 80, 25, 1, 1);
   for (int y = 1; y <= 24; ++y) EXPECT_EQ(ch_at(40, y), y + 1) << "row " << y;

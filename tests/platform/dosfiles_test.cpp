@@ -17,7 +17,8 @@ void touch(const std::string& name, const std::string& content = "x") {
 std::vector<std::string> search(const char* mask) {
   std::vector<std::string> names;
   ffblk block;
-  for (int r = findfirst(mask, &block, 0); r == 0; r = findnext(&block)) names.emplace_back(block.ff_name);
+  for (int r = findfirst(mask, &block, 0); r == 0; r = findnext(&block))
+    names.emplace_back(block.ff_name);
   return names;
 }
 
@@ -25,9 +26,11 @@ using V = std::vector<std::string>;
 
 TEST(DosFiles, NamesAreUpperCase83InByteOrderWithUniqueAliases) {
   TempDir dir;
-  for (const char* n : {"b.ans", "A.ANS", "a.ans", "My Long Name.ans", "zeta.txt", "NOEXT", "x.dbl"})
+  for (const char* n :
+       {"b.ans", "A.ANS", "a.ans", "My Long Name.ans", "zeta.txt", "NOEXT", "x.dbl"})
     touch(n);
-  EXPECT_EQ(search("*.*"), (V{"A.ANS", "MYLONG~1.ANS", "NOEXT", "A~1.ANS", "B.ANS", "X.DBL", "ZETA.TXT"}));
+  EXPECT_EQ(search("*.*"),
+            (V{"A.ANS", "MYLONG~1.ANS", "NOEXT", "A~1.ANS", "B.ANS", "X.DBL", "ZETA.TXT"}));
   EXPECT_EQ(search("*.ans"), (V{"A.ANS", "MYLONG~1.ANS", "A~1.ANS", "B.ANS"}));
   EXPECT_EQ(search("*.ANS"), search("*.ans"));
   EXPECT_EQ(search("?.ans"), (V{"A.ANS", "B.ANS"}));
@@ -52,8 +55,8 @@ TEST(DosFiles, OnlyOrdinaryVisibleFilesAreListed) {
 
 TEST(DosFiles, AliasesHoldOnlySafeCharacters) {
   TempDir dir;
-  std::string odd[] = {"\x1b[31mred.ans", "tab\there.ans", "bad\xff\xfe.ans", "semi;colon.ans",
-                       "a..b..c.ans", "name with spaces and more.ans"};
+  std::string odd[] = {"\x1b[31mred.ans", "tab\there.ans", "bad\xff\xfe.ans",
+                       "semi;colon.ans",  "a..b..c.ans",   "name with spaces and more.ans"};
   for (const auto& n : odd) touch(n);
   auto names = search("*.ans");
   ASSERT_EQ(names.size(), std::size(odd));
@@ -93,7 +96,8 @@ TEST(DosFiles, AnythingElseFailsAsAMissingFile) {
   mkfifo("fifo.ans", 0644);
   mkdir("dir.ans", 0755);
   std::ofstream("/tmp/pctest-outside.ans") << "outside";
-  for (const char* name : {"FIFO.ANS", "DIR.ANS", "NOPE.ANS", "../ok.ans", "/tmp/pctest-outside.ans", ""}) {
+  for (const char* name :
+       {"FIFO.ANS", "DIR.ANS", "NOPE.ANS", "../ok.ans", "/tmp/pctest-outside.ans", ""}) {
     errno = 0;
     EXPECT_EQ(dos_fopen(name, "rb"), nullptr) << name;
     EXPECT_EQ(errno, ENOENT) << name;

@@ -154,8 +154,9 @@ TEST(CommandLine, RunningOutOfScriptEndsWith124AfterTheWaits) {
 }
 
 TEST(CommandLine, BadCommandLinesEndWithStatus2AndAMessage) {
-  for (const char* args : {"--bogus", "--headless --keys Foo", "--keys a", "--headless --dump pixels",
-                           "--headless --keys", "--headless --keys wait:x"}) {
+  for (const char* args :
+       {"--bogus", "--headless --keys Foo", "--keys a", "--headless --dump pixels",
+        "--headless --keys", "--headless --keys wait:x"}) {
     auto [status, out] = run_probe(args);
     EXPECT_EQ(status, 2) << args;
     EXPECT_FALSE(out.empty()) << args;

@@ -9,16 +9,16 @@ TEST(KeyWords, NamesGiveTheBiosWords) {
     const char* name;
     uint16_t word;
   } cases[] = {
-      {"F1", 0x3B00},        {"F10", 0x4400},       {"Shift+F1", 0x5400}, {"Ctrl+F1", 0x5E00},
-      {"Alt+F1", 0x6800},    {"F11", 0x8500},       {"F12", 0x8600},      {"Shift+F12", 0x8800},
-      {"Up", 0x4800},        {"Down", 0x5000},      {"Left", 0x4B00},     {"Right", 0x4D00},
-      {"PgUp", 0x4900},      {"PgDn", 0x5100},      {"Home", 0x4700},     {"End", 0x4F00},
-      {"Ins", 0x5200},       {"Del", 0x5300},       {"Ctrl+Up", 0x8D00},  {"Enter", 0x1C0D},
-      {"esc", 0x011B},       {"Backspace", 0x0E08}, {"Tab", 0x0F09},      {"Shift+Tab", 0x0F00},
-      {"Space", 0x3920},     {"a", 0x1E61},         {"A", 0x1E41},        {"Ctrl+a", 0x1E01},
-      {"Alt+a", 0x1E00},     {"1", 0x0231},         {"0", 0x0B30},        {"Alt+1", 0x7800},
-      {"*", 0x092A},         {".", 0x342E},         {"?", 0x353F},        {"Comma", 0x332C},
-      {"z", 0x2C7A},         {"Shift+z", 0x2C5A},
+      {"F1", 0x3B00},     {"F10", 0x4400},       {"Shift+F1", 0x5400}, {"Ctrl+F1", 0x5E00},
+      {"Alt+F1", 0x6800}, {"F11", 0x8500},       {"F12", 0x8600},      {"Shift+F12", 0x8800},
+      {"Up", 0x4800},     {"Down", 0x5000},      {"Left", 0x4B00},     {"Right", 0x4D00},
+      {"PgUp", 0x4900},   {"PgDn", 0x5100},      {"Home", 0x4700},     {"End", 0x4F00},
+      {"Ins", 0x5200},    {"Del", 0x5300},       {"Ctrl+Up", 0x8D00},  {"Enter", 0x1C0D},
+      {"esc", 0x011B},    {"Backspace", 0x0E08}, {"Tab", 0x0F09},      {"Shift+Tab", 0x0F00},
+      {"Space", 0x3920},  {"a", 0x1E61},         {"A", 0x1E41},        {"Ctrl+a", 0x1E01},
+      {"Alt+a", 0x1E00},  {"1", 0x0231},         {"0", 0x0B30},        {"Alt+1", 0x7800},
+      {"*", 0x092A},      {".", 0x342E},         {"?", 0x353F},        {"Comma", 0x332C},
+      {"z", 0x2C7A},      {"Shift+z", 0x2C5A},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_key_name(c.name), c.word) << c.name;
   for (const char* bad : {"", "F13", "Hyper+F1", "Shift+", "é", "Enterr"})

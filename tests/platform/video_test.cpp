@@ -37,14 +37,17 @@ TEST_F(Video, DefaultPalettesMatchTheReferenceTables) {
   auto text = reference_palette("text");
   ASSERT_EQ(text.size(), 64u);
   for (int i = 0; i < 64; ++i)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(text_default_dac()[i][c], text[i][c]) << "text entry " << i;
-  for (int i = 64; i < 256; ++i) EXPECT_EQ(text_default_dac()[i][0] | text_default_dac()[i][1] | text_default_dac()[i][2], 0);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(text_default_dac()[i][c], text[i][c]) << "text entry " << i;
+  for (int i = 64; i < 256; ++i)
+    EXPECT_EQ(text_default_dac()[i][0] | text_default_dac()[i][1] | text_default_dac()[i][2], 0);
 
   auto vga = reference_palette("mode13h");
   ASSERT_EQ(vga.size(), 256u);
   // Every block: CGA colours, greys, each of the nine hue rings, the closing blacks.
   for (int i = 0; i < 256; ++i)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(vga13_default_dac()[i][c], vga[i][c]) << "mode 13h entry " << i;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(vga13_default_dac()[i][c], vga[i][c]) << "mode 13h entry " << i;
 }
 
 TEST_F(Video, ModeSetClearsMemoryLoadsPaletteAndShowsCursor) {

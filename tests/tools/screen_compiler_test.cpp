@@ -37,7 +37,9 @@ ToolRun run(const std::string& args) {
   return r;
 }
 
-void write(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
+void write(const std::string& name, const std::string& text) {
+  std::ofstream(name, std::ios::binary) << text;
+}
 
 std::string read(const std::string& name) {
   std::stringstream s;
@@ -77,13 +79,15 @@ TEST_F(ScreenCompiler, CompilesSourcesToExactBytes) {
        "# a comment\nscreen T 4x1\nkey R 4c\nchars\n|A█␀·|\nattrs\n|7fR0|\n",
        {'A', 0x07, 0xDB, 0x0F, 0x00, 0x4C, 0xFA, 0x00}},
       {"no-break space is 0xFF, '|' inside a row is a glyph",
-       "screen T 2x1\nchars\n|\u00a0||\nattrs\n|12|\n", {0xFF, 0x01, '|', 0x02}},
+       "screen T 2x1\nchars\n|\u00a0||\nattrs\n|12|\n",
+       {0xFF, 0x01, '|', 0x02}},
       {"stored bytes padded with pad cells",
-       "screen T 1x1\nstored 6\npad 2e 1f\nchars\n|x|\nattrs\n|1|\n", {'x', 0x01, 0x2E, 0x1F, 0x2E, 0x1F}},
+       "screen T 1x1\nstored 6\npad 2e 1f\nchars\n|x|\nattrs\n|1|\n",
+       {'x', 0x01, 0x2E, 0x1F, 0x2E, 0x1F}},
       {"partial grids leave blanks on light grey",
-       "screen T 1x2\nchars 1\n|x|\nattrs 1\n|c|\n", {'x', 0x0C, ' ', 0x07}},
-      {"keys may follow the grid",
-       "screen T 1x1\nchars\n|x|\nattrs\n|Q|\nkey Q 9e\n", {'x', 0x9E}},
+       "screen T 1x2\nchars 1\n|x|\nattrs 1\n|c|\n",
+       {'x', 0x0C, ' ', 0x07}},
+      {"keys may follow the grid", "screen T 1x1\nchars\n|x|\nattrs\n|Q|\nkey Q 9e\n", {'x', 0x9E}},
       {"recolor in a region, pairs at once, then a cell",
        "screen T 3x2\nchars\n|abc|\n|def|\nattrs\n|121|\n|121|\n"
        "recolor rows 2 cols 2-3 01=02 02=01\ncell 1 1 ▄ 4f\n",
@@ -110,9 +114,11 @@ TEST_F(ScreenCompiler, BaseAndInsertBuildOnOtherSources) {
   // An inserted image is cut at the edge.
   write("t.scr", "screen T 3x2\nbase base.scr\ninsert part.scr 3 2\n");
   ASSERT_EQ(run("-o t.cpp t.scr").status, 0);
-  EXPECT_EQ(arrays(read("t.cpp"))["T"], Bytes({'a', 1, 'b', 1, 'c', 1, 'd', 2, 'e', 2, 0xB2, 0x4C}));
+  EXPECT_EQ(arrays(read("t.cpp"))["T"],
+            Bytes({'a', 1, 'b', 1, 'c', 1, 'd', 2, 'e', 2, 0xB2, 0x4C}));
   const std::string deps = read("t.d");
-  for (const char* f : {"/t.scr", "/base.scr", "/part.scr"}) EXPECT_NE(deps.find(dir.path() + f), std::string::npos) << deps;
+  for (const char* f : {"/t.scr", "/base.scr", "/part.scr"})
+    EXPECT_NE(deps.find(dir.path() + f), std::string::npos) << deps;
 }
 
 TEST_F(ScreenCompiler, SweepMakesFramesAndTheirArray) {
@@ -126,7 +132,8 @@ TEST_F(ScreenCompiler, SweepMakesFramesAndTheirArray) {
                                              {"S3", {'a', 8, 'b', 0x0A, 'c', 0x0B}},
                                              {"S4", {'a', 8, 'b', 8, 'c', 0x0A}}};
   EXPECT_EQ(got, want);
-  EXPECT_NE(read("s.cpp").find("const unsigned char* const S[4] = {\n    S1, S2, S3, S4,\n};"), std::string::npos);
+  EXPECT_NE(read("s.cpp").find("const unsigned char* const S[4] = {\n    S1, S2, S3, S4,\n};"),
+            std::string::npos);
 }
 
 TEST_F(ScreenCompiler, RejectsBrokenSourcesNamingTheLine) {
@@ -137,18 +144,27 @@ TEST_F(ScreenCompiler, RejectsBrokenSourcesNamingTheLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"short row", "screen T 4x1\nchars\n|abc|\nattrs\n|1111|\n", "", "t.scr:3: the row has 3 cells, not 4"},
-      {"no bars", "screen T 1x1\nchars\nx\nattrs\n|1|\n", "", "t.scr:3: a grid row is written between two '|'"},
-      {"glyph outside code page 437", "screen T 1x1\nchars\n|€|\nattrs\n|1|\n", "", "t.scr:3: column 1: U+20AC is not a code page 437 glyph"},
-      {"unknown key", "screen T 2x1\nchars\n|ab|\nattrs\n|1Z|\n", "", "t.scr:5: column 2: \"Z\" is not a key"},
-      {"hex digits are built in", "screen T 1x1\nkey a 4c\nchars\n|a|\nattrs\n|a|\n", "", "t.scr:2: the hex digits 0-9 a-f are built-in keys"},
+      {"short row", "screen T 4x1\nchars\n|abc|\nattrs\n|1111|\n", "",
+       "t.scr:3: the row has 3 cells, not 4"},
+      {"no bars", "screen T 1x1\nchars\nx\nattrs\n|1|\n", "",
+       "t.scr:3: a grid row is written between two '|'"},
+      {"glyph outside code page 437", "screen T 1x1\nchars\n|€|\nattrs\n|1|\n", "",
+       "t.scr:3: column 1: U+20AC is not a code page 437 glyph"},
+      {"unknown key", "screen T 2x1\nchars\n|ab|\nattrs\n|1Z|\n", "",
+       "t.scr:5: column 2: \"Z\" is not a key"},
+      {"hex digits are built in", "screen T 1x1\nkey a 4c\nchars\n|a|\nattrs\n|a|\n", "",
+       "t.scr:2: the hex digits 0-9 a-f are built-in keys"},
       {"grid cut short", "screen T 1x3\nchars\n|a|\n|b|\n", "", "the grid ends after 2 of 3 rows"},
-      {"stored too small", "screen T 2x1\nstored 3\nchars\n|ab|\nattrs\n|11|\n", "", "stored 3 bytes is less than the 4 drawn"},
+      {"stored too small", "screen T 2x1\nstored 3\nchars\n|ab|\nattrs\n|11|\n", "",
+       "stored 3 bytes is less than the 4 drawn"},
       {"no screen line", "chars\n|a|\n", "", "t.scr:1: the first directive is \"screen NAME WxH\""},
-      {"unknown directive", "screen T 1x1\ncolour 4\n", "", "t.scr:2: unknown directive \"colour\""},
+      {"unknown directive", "screen T 1x1\ncolour 4\n", "",
+       "t.scr:2: unknown directive \"colour\""},
       {"missing attrs", "screen T 1x1\nchars\n|a|\n", "", "no \"attrs\" section and no base"},
-      {"size checked", "screen T 1x1\nchars\n|a|\nattrs\n|1|\n", "--size 4", "T is stored in 2 bytes, not 4"},
-      {"name checked", "screen T 1x1\nchars\n|a|\nattrs\n|1|\n", "--name MENU", "the image is T, not MENU"},
+      {"size checked", "screen T 1x1\nchars\n|a|\nattrs\n|1|\n", "--size 4",
+       "T is stored in 2 bytes, not 4"},
+      {"name checked", "screen T 1x1\nchars\n|a|\nattrs\n|1|\n", "--name MENU",
+       "the image is T, not MENU"},
   };
   for (const Case& c : cases) {
     write("t.scr", c.source);
@@ -169,7 +185,9 @@ TEST_F(ScreenCompiler, DecompiledSourceCompilesToTheSameBytes) {
   }
   image.push_back(' ');
   image.push_back(0x0F);
-  std::ofstream("img.bin", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  std::ofstream("img.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()),
+             static_cast<std::streamsize>(image.size()));
   ToolRun r = run("--decompile IMG 16x16 -o img.scr img.bin");
   ASSERT_EQ(r.status, 0) << r.output;
   r = run("--size 514 -o img.cpp img.scr");

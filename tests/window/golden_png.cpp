@@ -15,19 +15,22 @@ namespace pc_test {
 namespace {
 
 void put32(std::vector<unsigned char>& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(v >> shift));
 }
 
 uint32_t get32(const std::vector<unsigned char>& d, size_t at) {
   return static_cast<uint32_t>(d[at]) << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3];
 }
 
-void chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+void chunk(std::vector<unsigned char>& out, const char* type,
+           const std::vector<unsigned char>& data) {
   put32(out, static_cast<uint32_t>(data.size()));
   size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  put32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+  put32(out,
+        static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
 int paeth(int a, int b, int c) {
@@ -71,7 +74,8 @@ bool write_png(const std::string& path, const pc::Image& image) {
 bool read_png(const std::string& path, pc::Image& image) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
   if (d.size() < 8 || d[1] != 'P' || d[2] != 'N' || d[3] != 'G') return false;
   std::vector<unsigned char> packed;
   int width = 0, height = 0;

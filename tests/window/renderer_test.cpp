@@ -17,8 +17,8 @@ namespace {
 using pc::Frame;
 using pc::Image;
 
-constexpr uint32_t BLACK = 0xFF000000, BLUE = 0xFF0000AA, RED = 0xFFAA0000,
-                   LIGHT_GREY = 0xFFAAAAAA, YELLOW = 0xFFFFFF55, WHITE = 0xFFFFFFFF;
+constexpr uint32_t BLACK = 0xFF000000, BLUE = 0xFF0000AA, RED = 0xFFAA0000, LIGHT_GREY = 0xFFAAAAAA,
+                   YELLOW = 0xFFFFFF55, WHITE = 0xFFFFFFFF;
 
 class RendererTest : public ::testing::Test {
  protected:
@@ -48,7 +48,8 @@ class RendererTest : public ::testing::Test {
   }
   // The dots of cell (col, row) as '#' (colour `on`) and '.' (anything else), one string per
   // scan line, nine columns wide.
-  static std::vector<std::string> cell_dots(const Image& img, int col, int row, int cell_h, uint32_t on) {
+  static std::vector<std::string> cell_dots(const Image& img, int col, int row, int cell_h,
+                                            uint32_t on) {
     std::vector<std::string> lines;
     for (int y = 0; y < cell_h; ++y) {
       std::string s;
@@ -66,21 +67,31 @@ TEST_F(RendererTest, GlyphsOfBothFontsAreTheVgaShapes) {
     unsigned char ch;
     std::vector<std::string> dots;
   } cases[] = {
-      {"A 9x16", 25, 'A',
+      {"A 9x16",
+       25,
+       'A',
        {".........", ".........", "...#.....", "..###....", ".##.##...", "##...##..", "##...##..",
         "#######..", "##...##..", "##...##..", "##...##..", "##...##..", ".........", ".........",
         ".........", "........."}},
-      {"A 9x8", 50, 'A',
+      {"A 9x8",
+       50,
+       'A',
        {"..###....", ".##.##...", "##...##..", "#######..", "##...##..", "##...##..", "##...##..",
         "........."}},
       // Code page 865 has other glyphs at 9B, 9D and AF; the 8x8 font shows those of 437.
-      {"cent 9x8", 50, 0x9B,
+      {"cent 9x8",
+       50,
+       0x9B,
        {"...##....", "...##....", ".######..", "##.......", "##.......", ".######..", "...##....",
         "...##...."}},
-      {"yen 9x8", 50, 0x9D,
+      {"yen 9x8",
+       50,
+       0x9D,
        {".##..##..", ".##..##..", "..####...", ".######..", "...##....", ".######..", "...##....",
         "...##...."}},
-      {"right guillemet 9x8", 50, 0xAF,
+      {"right guillemet 9x8",
+       50,
+       0xAF,
        {".........", "##..##...", ".##..##..", "..##..##.", ".##..##..", "##..##...", ".........",
         "........."}},
   };
@@ -96,8 +107,8 @@ TEST_F(RendererTest, NinthColumnRepeatsTheEighthOnlyForLineGraphics) {
   struct Case {
     unsigned char ch;
     bool extends;
-  } cases[] = {{0xC0, true}, {0xC4, true}, {0xDB, true}, {0xDF, true},
-               {0xB0, false}, {0xB3, false}, {0xBF, false}, {0xE0, false}, {'_', false}};
+  } cases[] = {{0xC0, true},  {0xC4, true},  {0xDB, true},  {0xDF, true}, {0xB0, false},
+               {0xB3, false}, {0xBF, false}, {0xE0, false}, {'_', false}};
   for (int rows : {25, 50}) {
     bios_set_mode(rows == 50 ? MODE_TEXT80X50 : MODE_TEXT80);
     for (const Case& c : cases) put(c.ch % 80, 1, c.ch, 0x1E);
@@ -108,7 +119,8 @@ TEST_F(RendererTest, NinthColumnRepeatsTheEighthOnlyForLineGraphics) {
       for (int y = h; y < 2 * h; ++y) {
         uint32_t eighth = img.at((c.ch % 80) * 9 + 7, y), ninth = img.at((c.ch % 80) * 9 + 8, y);
         lit_eighth += eighth == YELLOW;
-        EXPECT_EQ(ninth, c.extends ? eighth : BLUE) << std::hex << int(c.ch) << " rows " << std::dec << rows << " line " << y - h;
+        EXPECT_EQ(ninth, c.extends ? eighth : BLUE)
+            << std::hex << int(c.ch) << " rows " << std::dec << rows << " line " << y - h;
       }
       if (c.ch == 0xDB || c.ch == 0xC4) {
         EXPECT_GT(lit_eighth, 0) << std::hex << int(c.ch);
@@ -122,7 +134,7 @@ TEST_F(RendererTest, SixteenAttributeColoursAreTheVgaColours) {
                             0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                             0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   for (int c = 0; c < 16; ++c) {
-    put(c, 0, 0xDB, static_cast<unsigned char>(c));         // foreground
+    put(c, 0, 0xDB, static_cast<unsigned char>(c));            // foreground
     put(c, 1, ' ', static_cast<unsigned char>((c & 7) << 4));  // background
   }
   Image img = render(frame());
@@ -140,7 +152,7 @@ TEST_F(RendererTest, ColoursFollowTheDacThroughTheAttributePalette) {
       {1, 1, 63, 0, 0, 0xFFFF0000},   // blue made red
       {6, 20, 0, 63, 0, 0xFF00FF00},  // brown is entry 20, not 6
       {15, 63, 21, 42, 63, 0xFF55AAFF},
-      {4, 4, 0, 0, 0, 0xFF000000},    // faded out
+      {4, 4, 0, 0, 0, 0xFF000000},  // faded out
   };
   for (const Case& c : cases) {
     video_reset();
@@ -160,8 +172,8 @@ TEST_F(RendererTest, ColoursFollowTheDacThroughTheAttributePalette) {
 }
 
 TEST_F(RendererTest, BlinkingCharactersShowTheirBackgroundInTheOffPhase) {
-  put(0, 0, 'A', 0x9E);  // blinking yellow on blue
-  put(1, 0, 0xDB, 0xC7); // blinking light grey on red: bit 7 is blink, not bright background
+  put(0, 0, 'A', 0x9E);   // blinking yellow on blue
+  put(1, 0, 0xDB, 0xC7);  // blinking light grey on red: bit 7 is blink, not bright background
   Frame f = frame();
   Image on = render(f);
   f.blink_visible = false;
@@ -186,7 +198,7 @@ TEST_F(RendererTest, CursorIsAnUnderlineWhereAndWhenVisible) {
     bool visible, blink_on;
     int first, last;  // underline scan lines, -1 when none
   } cases[] = {
-      {"80x25 shown", 25, true, true, 13, 14},   {"80x50 shown", 50, true, true, 6, 7},
+      {"80x25 shown", 25, true, true, 13, 14},      {"80x50 shown", 50, true, true, 6, 7},
       {"blink off phase", 25, true, false, -1, -1}, {"hidden", 25, false, true, -1, -1},
       {"hidden 80x50", 50, false, false, -1, -1},
   };
@@ -234,7 +246,9 @@ TEST_F(RendererTest, DacColourScalesSixBitsToEight) {
   struct Case {
     unsigned char rgb[3];
     uint32_t expect;
-  } cases[] = {{{0, 0, 0}, 0xFF000000}, {{63, 63, 63}, 0xFFFFFFFF}, {{42, 21, 0}, 0xFFAA5500},
+  } cases[] = {{{0, 0, 0}, 0xFF000000},
+               {{63, 63, 63}, 0xFFFFFFFF},
+               {{42, 21, 0}, 0xFFAA5500},
                {{1, 32, 62}, 0xFF0482FB}};
   for (const Case& c : cases) EXPECT_EQ(pc::dac_colour(c.rgb), c.expect) << int(c.rgb[0]);
 }
@@ -253,7 +267,8 @@ void draw_character_sheet(int rows) {
   for (int i = 0; i < 256; ++i) {
     int col = 4 + (i % 16) * 2, row = 2 + i / 16;
     text_memory[row * 160 + col * 2] = static_cast<unsigned char>(i);
-    text_memory[row * 160 + col * 2 + 1] = static_cast<unsigned char>(i / 16 == 0 ? 0x0F : (i / 16) | ((i % 8) << 4));
+    text_memory[row * 160 + col * 2 + 1] =
+        static_cast<unsigned char>(i / 16 == 0 ? 0x0F : (i / 16) | ((i % 8) << 4));
   }
   for (int col = 40; col < 78; ++col) {
     text_memory[1 * 160 + col * 2] = 0xCD;

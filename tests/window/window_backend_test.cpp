@@ -230,7 +230,9 @@ TEST(WindowSetup, FinalScreenTextIsPlainSafeText) {
     std::vector<std::pair<int, std::string>> rows;  // row, text from column 1
     std::string expect;
   } cases[] = {
-      {"two credit lines", MODE_TEXT80, {{0, "Thanks for listening"}, {1, "  music by someone   "}},
+      {"two credit lines",
+       MODE_TEXT80,
+       {{0, "Thanks for listening"}, {1, "  music by someone   "}},
        "Thanks for listening\n  music by someone\n"},
       {"gap rows kept, blank end dropped", MODE_TEXT80, {{0, "a"}, {2, "b"}}, "a\n\nb\n"},
       {"escape byte shows as its glyph", MODE_TEXT80, {{0, "x\x1B[2Jy"}}, "x\xE2\x86\x90[2Jy\n"},
@@ -241,7 +243,8 @@ TEST(WindowSetup, FinalScreenTextIsPlainSafeText) {
   for (const Case& c : cases) {
     bios_set_mode(c.mode);
     for (const auto& [row, s] : c.rows)
-      for (size_t i = 0; i < s.size(); ++i) text_memory[row * 160 + i * 2] = static_cast<unsigned char>(s[i]);
+      for (size_t i = 0; i < s.size(); ++i)
+        text_memory[row * 160 + i * 2] = static_cast<unsigned char>(s[i]);
     pc::Frame f = pc::current_frame();
     EXPECT_EQ(pc::final_screen_text(f), c.expect) << c.name;
   }

@@ -101,16 +101,29 @@ Font load_psf(const std::string& path) {
     for (;;) {
       if (psf2) {
         if (p >= d.size()) break;
-        if (d[p] == 0xFF) { ++p; break; }
-        if (d[p] == 0xFE) { ++p; in_sequence = true; continue; }
+        if (d[p] == 0xFF) {
+          ++p;
+          break;
+        }
+        if (d[p] == 0xFE) {
+          ++p;
+          in_sequence = true;
+          continue;
+        }
         char32_t c = utf8_at(d, p);
         if (!in_sequence) chars.insert(c);
       } else {
-        if (p + 1 >= d.size()) { p = d.size(); break; }
+        if (p + 1 >= d.size()) {
+          p = d.size();
+          break;
+        }
         unsigned w = d[p] | d[p + 1] << 8;
         p += 2;
         if (w == 0xFFFF) break;
-        if (w == 0xFFFE) { in_sequence = true; continue; }
+        if (w == 0xFFFE) {
+          in_sequence = true;
+          continue;
+        }
         if (!in_sequence) chars.insert(w);
       }
     }
@@ -206,7 +219,8 @@ int main(int argc, char** argv) {
       outputs.push_back(o);
     } else if (a == "--replace") {
       need(4);
-      if (outputs.empty() || std::string(argv[i + 2]) != "--from") fail("usage: --font NAME FONT --replace HEX,.. --from DONOR MAP");
+      if (outputs.empty() || std::string(argv[i + 2]) != "--from")
+        fail("usage: --font NAME FONT --replace HEX,.. --from DONOR MAP");
       Output& o = outputs.back();
       o.replace = argv[i + 1];
       o.donor_font = argv[i + 3];
@@ -230,7 +244,8 @@ int main(int argc, char** argv) {
       for (int b = 1; b < 255; ++b)
         if (!o.font.unicode[b].count(cp437[b])) {
           char msg[96];
-          std::snprintf(msg, sizeof msg, ": byte %02X does not show U+%04X", b, static_cast<unsigned>(cp437[b]));
+          std::snprintf(msg, sizeof msg, ": byte %02X does not show U+%04X", b,
+                        static_cast<unsigned>(cp437[b]));
           fail(path + msg);
         }
     }

@@ -69,7 +69,11 @@ bool decode_utf8(const std::string& s, std::vector<char32_t>& out) {
   out.clear();
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = c < 0x80             ? 0
+                : (c & 0xE0) == 0xC0 ? 1
+                : (c & 0xF0) == 0xE0 ? 2
+                : (c & 0xF8) == 0xF0 ? 3
+                                     : -1;
     if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) return false;
     char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
@@ -187,14 +191,16 @@ std::vector<std::vector<char32_t>> read_grid(Reader& r, const Image& img, int ro
   std::vector<char32_t> cps;
   while (static_cast<int>(grid.size()) < rows) {
     if (r.next >= r.lines.size())
-      r.error("the grid ends after " + std::to_string(grid.size()) + " of " + std::to_string(rows) + " rows");
+      r.error("the grid ends after " + std::to_string(grid.size()) + " of " + std::to_string(rows) +
+              " rows");
     const std::string& line = r.lines[r.next++];
     if (!line.empty() && line[0] == '#') continue;
     if (!decode_utf8(line, cps)) r.error("not UTF-8");
     if (cps.size() < 2 || cps.front() != U'|' || cps.back() != U'|')
       r.error("a grid row is written between two '|'");
     if (static_cast<int>(cps.size()) != img.width + 2)
-      r.error("the row has " + std::to_string(cps.size() - 2) + " cells, not " + std::to_string(img.width));
+      r.error("the row has " + std::to_string(cps.size() - 2) + " cells, not " +
+              std::to_string(img.width));
     grid.emplace_back(cps.begin() + 1, cps.end() - 1);
   }
   return grid;
@@ -204,8 +210,10 @@ Image parse(const std::string& path, int depth = 0);
 
 void parse_into(Image& img, Reader& r, int depth) {
   std::map<char32_t, unsigned char> keys;
-  for (char c = '0'; c <= '9'; ++c) keys[static_cast<char32_t>(c)] = static_cast<unsigned char>(c - '0');
-  for (char c = 'a'; c <= 'f'; ++c) keys[static_cast<char32_t>(c)] = static_cast<unsigned char>(c - 'a' + 10);
+  for (char c = '0'; c <= '9'; ++c)
+    keys[static_cast<char32_t>(c)] = static_cast<unsigned char>(c - '0');
+  for (char c = 'a'; c <= 'f'; ++c)
+    keys[static_cast<char32_t>(c)] = static_cast<unsigned char>(c - 'a' + 10);
   std::vector<std::vector<std::vector<char32_t>>> attr_grids;
   // Recolours and cell edits run after the attrs grid is resolved, in source order.
   struct Edit {
@@ -226,7 +234,8 @@ void parse_into(Image& img, Reader& r, int depth) {
       if (w.size() != 3) r.error("usage: screen NAME WxH");
       img.name = w[1];
       for (char c : img.name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) r.error("the name is a C++ identifier");
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+          r.error("the name is a C++ identifier");
       size_t x = w[2].find('x');
       if (x == std::string::npos) r.error("the size is written WxH, as in 80x25");
       img.width = parse_int(r, w[2].substr(0, x), 1, 80);
@@ -242,7 +251,8 @@ void parse_into(Image& img, Reader& r, int depth) {
       img.pad_attr = static_cast<unsigned char>(parse_hex_byte(r, w[2]));
     } else if (d == "key") {
       std::vector<char32_t> k;
-      if (w.size() != 3 || !decode_utf8(w[1], k) || k.size() != 1) r.error("usage: key K AA (K one character)");
+      if (w.size() != 3 || !decode_utf8(w[1], k) || k.size() != 1)
+        r.error("usage: key K AA (K one character)");
       if ((k[0] >= U'0' && k[0] <= U'9') || (k[0] >= U'a' && k[0] <= U'f'))
         r.error("the hex digits 0-9 a-f are built-in keys");
       if (k[0] == U'|') r.error("'|' cannot be a key");
@@ -278,7 +288,8 @@ void parse_into(Image& img, Reader& r, int depth) {
       img.have_chars = true;
     } else if (d == "attrs") {
       if (w.size() > 2) r.error("usage: attrs [ROWS]");
-      attr_grids.push_back(read_grid(r, img, w.size() == 2 ? parse_int(r, w[1], 1, img.height) : img.height));
+      attr_grids.push_back(
+          read_grid(r, img, w.size() == 2 ? parse_int(r, w[1], 1, img.height) : img.height));
       // Keys may be defined after the grid: resolve it at the end, remembering where it was.
       edits.push_back({r.next, {"@attrs", std::to_string(attr_grids.size() - 1)}});
     } else if (d == "recolor" || d == "cell") {
@@ -290,7 +301,8 @@ void parse_into(Image& img, Reader& r, int depth) {
     } else if (d == "sweep") {
       if (w.size() < 3) r.error("usage: sweep N AA AA ...");
       img.frames = parse_int(r, w[1], 1, 999);
-      for (size_t i = 2; i < w.size(); ++i) img.band.push_back(static_cast<unsigned char>(parse_hex_byte(r, w[i])));
+      for (size_t i = 2; i < w.size(); ++i)
+        img.band.push_back(static_cast<unsigned char>(parse_hex_byte(r, w[i])));
     } else {
       r.error("unknown directive \"" + d + "\"");
     }
@@ -365,7 +377,8 @@ void parse_into(Image& img, Reader& r, int depth) {
   long drawn = static_cast<long>(img.width) * img.height * 2;
   if (img.stored < 0) img.stored = drawn;
   if (img.stored < drawn)
-    r.error("stored " + std::to_string(img.stored) + " bytes is less than the " + std::to_string(drawn) + " drawn");
+    r.error("stored " + std::to_string(img.stored) + " bytes is less than the " +
+            std::to_string(drawn) + " drawn");
 }
 
 Image parse(const std::string& path, int depth) {
@@ -390,7 +403,8 @@ std::vector<unsigned char> bytes_of(const Image& img, const std::vector<unsigned
   return out;
 }
 
-void write_array(std::ostream& out, const std::string& name, const std::vector<unsigned char>& bytes) {
+void write_array(std::ostream& out, const std::string& name,
+                 const std::vector<unsigned char>& bytes) {
   out << "extern const unsigned char " << name << "[" << bytes.size() << "];\n";
   out << "const unsigned char " << name << "[" << bytes.size() << "] = {";
   char buf[8];
@@ -418,13 +432,15 @@ std::string compile(const Image& img, const std::string& source, const std::stri
     std::vector<unsigned char> attrs = img.attrs;
     for (int i = 0; i < band; ++i) {
       int cell = n - band + 1 + i;  // counted from 1
-      if (cell >= 1 && cell <= cells) attrs[static_cast<size_t>(cell - 1)] = img.band[static_cast<size_t>(i)];
+      if (cell >= 1 && cell <= cells)
+        attrs[static_cast<size_t>(cell - 1)] = img.band[static_cast<size_t>(i)];
     }
     write_array(out, img.name + std::to_string(n), bytes_of(img, attrs));
   }
   out << "extern const unsigned char* const " << img.name << "[" << img.frames << "];\n";
   out << "const unsigned char* const " << img.name << "[" << img.frames << "] = {";
-  for (int n = 1; n <= img.frames; ++n) out << (n % 8 == 1 ? "\n    " : " ") << img.name << n << ",";
+  for (int n = 1; n <= img.frames; ++n)
+    out << (n % 8 == 1 ? "\n    " : " ") << img.name << n << ",";
   out << "\n};\n";
   return out.str();
 }
@@ -452,14 +468,16 @@ std::string decompile(const std::string& name, int width, int height, long store
     int a = bytes[static_cast<size_t>(i)];
     if (a < 0x10 || key_of.count(a)) continue;
     const size_t n = key_of.size();
-    std::string k = n < ascii.size() ? std::string(1, ascii[n]) : encode_utf8(static_cast<char32_t>(0x100 + n - ascii.size()));
+    std::string k = n < ascii.size() ? std::string(1, ascii[n])
+                                     : encode_utf8(static_cast<char32_t>(0x100 + n - ascii.size()));
     key_of[a] = k;
     char buf[32];
     std::snprintf(buf, sizeof buf, " %02x\n", a);
     keylines += "key " + k + buf;
   }
   std::ostringstream out;
-  out << "# Decompiled by screen-compiler.\nscreen " << name << " " << width << "x" << height << "\n";
+  out << "# Decompiled by screen-compiler.\nscreen " << name << " " << width << "x" << height
+      << "\n";
   if (stored != drawn) {
     out << "stored " << stored << "\n";
     if (static_cast<long>(bytes.size()) >= drawn + 2) {
@@ -472,7 +490,8 @@ std::string decompile(const std::string& name, int width, int height, long store
   out << keylines << "chars\n";
   for (int y = 0; y < height; ++y) {
     out << '|';
-    for (int x = 0; x < width; ++x) out << encode_utf8(glyph_of(bytes[static_cast<size_t>((y * width + x) * 2)]));
+    for (int x = 0; x < width; ++x)
+      out << encode_utf8(glyph_of(bytes[static_cast<size_t>((y * width + x) * 2)]));
     out << "|\n";
   }
   out << "attrs\n";
@@ -493,7 +512,8 @@ std::string decompile(const std::string& name, int width, int height, long store
 // The usage text: on stdout with status 0 when asked for, else on stderr with status 1.
 [[noreturn]] void usage(bool asked = false) {
   std::fputs(
-      "usage: screen-compiler [--name NAME] [--size N] [--include HEADER] [-o OUT] [--depfile D] SRC\n"
+      "usage: screen-compiler [--name NAME] [--size N] [--include HEADER] [-o OUT] [--depfile D] "
+      "SRC\n"
       "       screen-compiler --decompile NAME WxH [--stored N] [-o OUT] IMAGE.bin\n"
       "The source format is described at the top of tools/screen-compiler/screen_compiler.cpp.\n",
       asked ? stdout : stderr);
@@ -541,24 +561,28 @@ int main(int argc, char** argv) {
 
   if (decompiling) {
     int w = 0, h = 0;
-    if (std::sscanf(decompile_size.c_str(), "%dx%d", &w, &h) != 2 || w < 1 || w > 80 || h < 1 || h > 400)
+    if (std::sscanf(decompile_size.c_str(), "%dx%d", &w, &h) != 2 || w < 1 || w > 80 || h < 1 ||
+        h > 400)
       fail("the size is written WxH, as in 80x25");
     std::ifstream in(source, std::ios::binary);
     if (!in) fail("cannot open " + source);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
     if (stored < 0) stored = static_cast<long>(bytes.size());
     write_file(output, decompile(decompile_name, w, h, stored, bytes));
     return 0;
   }
 
   Image img = parse(source);
-  if (!name.empty() && name != img.name) fail(source + ": the image is " + img.name + ", not " + name);
+  if (!name.empty() && name != img.name)
+    fail(source + ": the image is " + img.name + ", not " + name);
   if (size >= 0 && size != img.stored)
     fail(source + ": " + img.name + " is stored in " + std::to_string(img.stored) + " bytes, not " +
          std::to_string(size));
   write_file(output, compile(img, source, include));
   if (!depfile.empty()) {
-    std::string deps = fs::absolute(output.empty() ? "-" : output).lexically_normal().string() + ":";
+    std::string deps =
+        fs::absolute(output.empty() ? "-" : output).lexically_normal().string() + ":";
     for (const std::string& f : img.files) deps += " " + f;
     deps += "\n";
     write_file(depfile, deps);

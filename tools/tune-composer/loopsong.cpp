@@ -22,14 +22,16 @@ constexpr int ROWS_PER_BAR = 16;
 // C1; throws on a typo in the score (the tool then fails loudly).
 int sounding(const std::string& name) {
   static const int letters[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-  if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') throw std::runtime_error("bad note " + name);
+  if (name.size() < 2 || name[0] < 'A' || name[0] > 'G')
+    throw std::runtime_error("bad note " + name);
   int semitone = letters[name[0] - 'A'];
   size_t i = 1;
   if (name[i] == '#') {
     ++semitone;
     ++i;
   }
-  if (i + 1 != name.size() || name[i] < '1' || name[i] > '7') throw std::runtime_error("bad note " + name);
+  if (i + 1 != name.size() || name[i] < '1' || name[i] > '7')
+    throw std::runtime_error("bad note " + name);
   return (name[i] - '1') * 12 + semitone;
 }
 
@@ -44,8 +46,8 @@ int mod_note(int instrument, const std::string& name) {
 }
 
 struct Chord {
-  const char* bass;   // root in the bass octave
-  const char* high;   // the root an octave up
+  const char* bass;      // root in the bass octave
+  const char* high;      // the root an octave up
   const char* tones[4];  // voicing of the plucked chords, low to high
 };
 
@@ -117,8 +119,8 @@ class PatternWriter {
     static const int order[8] = {0, 1, 2, 3, 2, 1, 2, 3};
     for (int bar = 0; bar < 4; ++bar)
       for (int i = 0; i < 8; ++i)
-        note(bar * ROWS_PER_BAR + i * 2, CH_CHORDS, PLUCK, mod_note(PLUCK, bars[bar].tones[order[i]]),
-             EFFECT_VOLUME, i % 4 == 0 ? 0x24 : 0x1A);
+        note(bar * ROWS_PER_BAR + i * 2, CH_CHORDS, PLUCK,
+             mod_note(PLUCK, bars[bar].tones[order[i]]), EFFECT_VOLUME, i % 4 == 0 ? 0x24 : 0x1A);
   }
 
   enum Groove { LIGHT, FULL, FILL, FADE };
@@ -228,7 +230,8 @@ Song compose_loopsong() {
   outro.drums(PatternWriter::FADE);
   outro.melody(BELL, "A5:8 E5:8  A5:8 F5:8  G5:8 E5:8  D5:8 B4:4 G4:4", false);
 
-  song.patterns = {intro.pattern, theme.pattern, answer.pattern, rise.pattern, back.pattern, outro.pattern};
+  song.patterns = {intro.pattern, theme.pattern, answer.pattern,
+                   rise.pattern,  back.pattern,  outro.pattern};
   song.positions = {0, 1, 2, 3, 4, 1, 2, 5};
   return song;
 }

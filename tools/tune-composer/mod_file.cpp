@@ -7,9 +7,8 @@ namespace {
 
 // Protracker's periods at finetune 0, C-1 to B-3.
 constexpr int periods[MOD_NOTES] = {
-    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
-    214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,
+    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
+    302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,
 };
 
 void put_word(std::vector<uint8_t>& out, size_t at, int value) {
@@ -18,7 +17,8 @@ void put_word(std::vector<uint8_t>& out, size_t at, int value) {
 }
 
 void put_text(std::vector<uint8_t>& out, size_t at, const std::string& text, size_t width) {
-  for (size_t i = 0; i < width; ++i) out[at + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+  for (size_t i = 0; i < width; ++i)
+    out[at + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
 }
 
 bool fail(std::string& error, const std::string& message) {
@@ -46,7 +46,8 @@ std::string note_name(int note) {
 bool write_mod(const Song& song, std::vector<uint8_t>& out, std::string& error) {
   if (song.title.size() > 20) return fail(error, "title longer than 20 characters");
   if (song.samples.size() > MOD_SAMPLES) return fail(error, "more than 31 samples");
-  if (song.patterns.empty() || song.patterns.size() > 128) return fail(error, "need 1 to 128 patterns");
+  if (song.patterns.empty() || song.patterns.size() > 128)
+    return fail(error, "need 1 to 128 patterns");
   if (song.positions.empty() || song.positions.size() > MOD_POSITIONS)
     return fail(error, "need 1 to 128 positions");
   for (int p : song.positions)
@@ -57,7 +58,8 @@ bool write_mod(const Song& song, std::vector<uint8_t>& out, std::string& error) 
   for (const Sample& s : song.samples) {
     const std::string who = "sample '" + s.name + "': ";
     if (s.name.size() > 22) return fail(error, who + "name longer than 22 characters");
-    if (s.data.size() % 2 || s.data.size() > 131070) return fail(error, who + "length odd or too long");
+    if (s.data.size() % 2 || s.data.size() > 131070)
+      return fail(error, who + "length odd or too long");
     if (s.volume < 0 || s.volume > 64) return fail(error, who + "volume outside 0-64");
     if (s.finetune < -8 || s.finetune > 7) return fail(error, who + "finetune outside -8..7");
     if (s.loop_start % 2 || s.loop_length % 2 || s.loop_start < 0 || s.loop_length < 0 ||
@@ -85,7 +87,8 @@ bool write_mod(const Song& song, std::vector<uint8_t>& out, std::string& error) 
   }
   out[950] = static_cast<uint8_t>(song.positions.size());
   out[951] = 127;
-  for (size_t i = 0; i < song.positions.size(); ++i) out[952 + i] = static_cast<uint8_t>(song.positions[i]);
+  for (size_t i = 0; i < song.positions.size(); ++i)
+    out[952 + i] = static_cast<uint8_t>(song.positions[i]);
   out[1080] = 'M';
   out[1081] = '.';
   out[1082] = 'K';
@@ -95,8 +98,8 @@ bool write_mod(const Song& song, std::vector<uint8_t>& out, std::string& error) 
   for (const Pattern& pattern : song.patterns)
     for (const auto& row : pattern.rows)
       for (const Cell& c : row) {
-        if (c.sample < 0 || c.sample > MOD_SAMPLES || c.effect < 0 || c.effect > 15 || c.param < 0 ||
-            c.param > 255 || c.note < -1 || c.note >= MOD_NOTES)
+        if (c.sample < 0 || c.sample > MOD_SAMPLES || c.effect < 0 || c.effect > 15 ||
+            c.param < 0 || c.param > 255 || c.note < -1 || c.note >= MOD_NOTES)
           return fail(error, "a cell holds a value the format cannot store");
         if (c.sample > static_cast<int>(song.samples.size()))
           return fail(error, "a cell names a missing sample");

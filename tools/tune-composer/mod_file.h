@@ -49,10 +49,10 @@ struct Sample {
 };
 
 struct Cell {
-  int note = -1;    // 0..35, or -1 for none
-  int sample = 0;   // 1..31, or 0 for none
-  int effect = 0;   // 0..15
-  int param = 0;    // 0..255
+  int note = -1;   // 0..35, or -1 for none
+  int sample = 0;  // 1..31, or 0 for none
+  int effect = 0;  // 0..15
+  int param = 0;   // 0..255
 };
 
 struct Pattern {

@@ -42,7 +42,8 @@ struct Partial {
 // during `settle_s`, and then holds still: from the loop start on, the wave repeats exactly
 // every loop, so the loop joins without a click.
 std::vector<float> settled_tone(double frequency, const std::vector<Partial>& partials,
-                                double attack_s, double settle_s, int& loop_start, int& loop_length) {
+                                double attack_s, double settle_s, int& loop_start,
+                                int& loop_length) {
   const double rate = c3_rate();
   LoopFit fit = fit_loop(frequency, rate, 1.0);
   loop_start = even(settle_s * rate);
@@ -111,7 +112,8 @@ Sample make_sample(const std::string& name, const std::vector<float>& wave, int 
 Sample bass_c3() {
   std::vector<Partial> partials;
   for (int n = 1; n <= 10; ++n)
-    partials.push_back({static_cast<double>(n), 1.0 / n, 6.0 + 3.0 * n, 0.35 * std::pow(0.6, n - 1)});
+    partials.push_back(
+        {static_cast<double>(n), 1.0 / n, 6.0 + 3.0 * n, 0.35 * std::pow(0.6, n - 1)});
   int loop_start = 0, loop_length = 0;
   auto wave = settled_tone(C3_HZ, partials, 0.004, 0.30, loop_start, loop_length);
   return make_sample("loopsong bass", wave, 50, loop_start, loop_length);
@@ -119,7 +121,7 @@ Sample bass_c3() {
 
 Sample lead_c5() {
   std::vector<Partial> partials = {
-      {1, 1.00, 4.0, 0.80}, {2, 0.30, 8.0, 0.55}, {3, 0.16, 10.0, 0.50},
+      {1, 1.00, 4.0, 0.80},  {2, 0.30, 8.0, 0.55},   {3, 0.16, 10.0, 0.50},
       {4, 0.07, 12.0, 0.45}, {5, 0.035, 14.0, 0.40}, {6, 0.02, 16.0, 0.35},
   };
   int loop_start = 0, loop_length = 0;
@@ -138,7 +140,8 @@ Sample pluck_c5() {
       // A string plucked at a fifth of its length: the harmonics it excites, higher ones
       // dying first.
       double level = std::fabs(std::sin(n * PI * 0.2)) / n;
-      v += level * std::exp(-t * (2.2 + 0.55 * n * std::sqrt(n))) * std::sin(2 * PI * C5_HZ * n * t);
+      v +=
+          level * std::exp(-t * (2.2 + 0.55 * n * std::sqrt(n))) * std::sin(2 * PI * C5_HZ * n * t);
     }
     wave[i] = static_cast<float>(attack * v);
   }

@@ -4,10 +4,10 @@
 
 extern const long size1;  // bytes in each list: 60,000
 
-constexpr int NAME_RECORD = 15;  // bytes per filelist record: the name, then zero bytes
-constexpr long MAX_NAMES = 4000;                   // records that fit in filelist
-constexpr long MAX_ENTRIES = 60000 / 34;           // 34-byte entries that fit in a metadata list
-constexpr long CLOSING_BLANKS = 5;                 // blank entries that end every build
+constexpr int NAME_RECORD = 15;           // bytes per filelist record: the name, then zero bytes
+constexpr long MAX_NAMES = 4000;          // records that fit in filelist
+constexpr long MAX_ENTRIES = 60000 / 34;  // 34-byte entries that fit in a metadata list
+constexpr long CLOSING_BLANKS = 5;        // blank entries that end every build
 constexpr long MAX_DESCRIBED = MAX_ENTRIES - CLOSING_BLANKS;  // files one build can describe
 
 // Record k of filelist belongs with entry k of each metadata list.

@@ -66,8 +66,8 @@ void setdatalist(int first) {
       unsigned char* p = cell(DATA_COLUMN, row);
       for (int i = 0; i < METADATA_WIDTH; ++i) p[2 * i + 1] = LIST_ATTR;
     } else {
-      draw_cells(DATA_COLUMN, row,
-                 metadata_entry(list, static_cast<long>(first) + row - PANEL_TOP), METADATA_WIDTH);
+      draw_cells(DATA_COLUMN, row, metadata_entry(list, static_cast<long>(first) + row - PANEL_TOP),
+                 METADATA_WIDTH);
     }
   }
 }

@@ -5,8 +5,8 @@
 // is the zero byte, and the navigation reads that back from text memory.
 #pragma once
 
-extern int filenum;             // catalogue index of the entry in the top row
-extern int barpos;              // screen row of the bar, 6 to 11
+extern int filenum;               // catalogue index of the entry in the top row
+extern int barpos;                // screen row of the bar, 6 to 11
 extern unsigned char buffer[26];  // the 13 cells under the bar (character, attribute)
 
 void setlist(int filenum);      // names of entries filenum..filenum+5, attribute 7

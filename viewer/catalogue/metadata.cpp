@@ -84,7 +84,7 @@ void build_line(int kind, const TailBytes& w, long pos) {
   }
   long fields = pos + 7;  // Title starts right after "SAUCE00"
   if (kind == 1) {
-    copy(w, fields, 19, 0);        // Title, first 19 bytes
+    copy(w, fields, 19, 0);  // Title, first 19 bytes
     std::memcpy(crap + 19, " by ", 4);
     copy(w, fields + 35, 11, 23);  // Author, first 11 bytes
     return;
@@ -96,7 +96,7 @@ void build_line(int kind, const TailBytes& w, long pos) {
   crap[22] = '-';
   copy(w, fields + 75 + 6, 2, 23);  // day
   crap[25] = '-';
-  copy(w, fields + 75, 4, 26);      // year
+  copy(w, fields + 75, 4, 26);  // year
   std::memset(crap + 30, ' ', 4);
 }
 

@@ -94,9 +94,7 @@ void select(int16_t display_mode) {
       if (result != 3 && scrolloption == 0) x = static_cast<int16_t>(bioskey(0));
       break;
     }
-    default:
-      openansi(ansi);
-      break;
+    default: openansi(ansi); break;
   }
   setcursor();  // every mode switch shows the cursor again
   puttext(1, 1, 80, 25, capture);

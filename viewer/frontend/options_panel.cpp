@@ -32,7 +32,8 @@ void speedchg() {
   static const struct {
     const char* text;
     int16_t delay_ms;
-  } speeds[] = {{"NO DELAY ", 0}, {"28800 BPS", 1}, {"19200 BPS", 2}, {"14400 BPS", 2}, {" 9600 BPS", 3}};
+  } speeds[] = {
+      {"NO DELAY ", 0}, {"28800 BPS", 1}, {"19200 BPS", 2}, {"14400 BPS", 2}, {" 9600 BPS", 3}};
   if (mode2 >= 5)
     mode2 = 1;
   else

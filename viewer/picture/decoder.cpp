@@ -75,11 +75,8 @@ int16_t Read_ANSI_File(const char* filename, ANSI* pic) {
           case 'K':
             fill_blank(cell(picture, cur.x, cur.y), 81 - cur.x, pen.current_attribute);
             break;
-          case 'm':
-            apply_attributes(seq, pen);
-            break;
-          default:
-            break;  // no command, or cut off by the end of the file
+          case 'm': apply_attributes(seq, pen); break;
+          default: break;  // no command, or cut off by the end of the file
         }
       }
     } else if (ch == CR) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 constexpr int ANSI_ROWS = 400;
-constexpr int ANSI_ROW_BYTES = 160;                   // 80 cells of character, attribute
+constexpr int ANSI_ROW_BYTES = 160;                     // 80 cells of character, attribute
 constexpr long ANSI_SIZE = ANSI_ROWS * ANSI_ROW_BYTES;  // 64,000 bytes: the decoder's `size`
 
 // A decoded picture. Cell (x, y), counted from 1, is at (y - 1) * 160 + (x - 1) * 2 of `Ansi`.

@@ -63,22 +63,17 @@ void apply_attributes(const EscapeSequence& seq, AnsiPen& pen) {
       pen.current_attribute = static_cast<unsigned char>((pen.current_attribute & 0xF0) | fg);
     } else if (v >= 40 && v <= 47) {
       unsigned char bg = ansi_to_text[v - 40];
-      pen.current_attribute = static_cast<unsigned char>((pen.current_attribute & 0x0F) | (bg << 4));
+      pen.current_attribute =
+          static_cast<unsigned char>((pen.current_attribute & 0x0F) | (bg << 4));
     }
   }
 }
 
 bool move_cursor(const EscapeSequence& seq, AnsiCursor& cur, int last_row) {
   switch (seq.letter) {
-    case 'A':
-      cur.y -= escape_count(seq);
-      break;
-    case 'C':
-      cur.x += escape_count(seq);
-      break;
-    case 'D':
-      cur.x -= escape_count(seq);
-      break;
+    case 'A': cur.y -= escape_count(seq); break;
+    case 'C': cur.x += escape_count(seq); break;
+    case 'D': cur.x -= escape_count(seq); break;
     case 'H':
     case 'f':
       if (seq.curval == 0) {
@@ -96,8 +91,7 @@ bool move_cursor(const EscapeSequence& seq, AnsiCursor& cur, int last_row) {
       cur.x = cur.saved_x;
       cur.y = cur.saved_y;
       break;
-    default:
-      return false;
+    default: return false;
   }
   bound_cursor(cur, last_row);
   return true;

@@ -81,11 +81,8 @@ int16_t Show_ANSI_File(const char* filename, ANSI* pic) {
               c[1] = pen.current_attribute;
             }
             break;
-          case 'm':
-            apply_attributes(seq, pen);
-            break;
-          default:
-            break;  // no command, or cut off by the end of the file
+          case 'm': apply_attributes(seq, pen); break;
+          default: break;  // no command, or cut off by the end of the file
         }
       }
     } else if (ch == CR) {

@@ -79,8 +79,7 @@ void scrolling_view(const char* filename) {
         if (current_offset > limit) current_offset = limit;
         redraw();
         break;
-      default:
-        break;
+      default: break;
     }
   }
   std::free(ANSI_To_View.Ansi);
