@@ -1,6 +1,6 @@
 // The VGA's CP437 text fonts, 8 dots wide (the top bit of a row is the left dot). Generated at
-// build time by tools/fontconv from console-data: default8x16 for 80 x 25, and for 80 x 50
-// cp865-8x8 with the three glyphs where code page 865 differs from 437 taken from cp850-8x8.
+// build time by tools/fontconv from the Ultimate Oldschool PC Font Pack (VileR, CC BY-SA 4.0):
+// the IBM VGA 8x16 for 80 x 25 and the IBM BIOS 8x8, which the VGA BIOS also uses, for 80 x 50.
 #pragma once
 
 namespace pc {

@@ -76,9 +76,9 @@ TEST_F(RendererTest, GlyphsOfBothFontsAreTheVgaShapes) {
       {"A 9x8",
        50,
        'A',
-       {"..###....", ".##.##...", "##...##..", "#######..", "##...##..", "##...##..", "##...##..",
+       {"..##.....", ".####....", "##..##...", "##..##...", "######...", "##..##...", "##..##...",
         "........."}},
-      // Code page 865 has other glyphs at 9B, 9D and AF; the 8x8 font shows those of 437.
+      // Bytes where other code pages differ from 437 show the glyphs of 437.
       {"cent 9x8",
        50,
        0x9B,
@@ -87,8 +87,8 @@ TEST_F(RendererTest, GlyphsOfBothFontsAreTheVgaShapes) {
       {"yen 9x8",
        50,
        0x9D,
-       {".##..##..", ".##..##..", "..####...", ".######..", "...##....", ".######..", "...##....",
-        "...##...."}},
+       {"##..##...", "##..##...", ".####....", "######...", "..##.....", "######...", "..##.....",
+        "..##....."}},
       {"right guillemet 9x8",
        50,
        0xAF,

@@ -4,13 +4,16 @@ piece can be looked at while it is being drawn.
 
     preview.py FILE [-o OUT.png] [--half]
 
-The glyphs come from the Linux console font default8x16 (console-data) when it is installed;
-without it blocks and shades are drawn and other characters show as small boxes. Cells are nine
+The glyphs are the window backend's IBM VGA 8x16 font, read from the build (build/ of the
+project, made by `make build`), or else the Linux console font default8x16 when console-data is
+installed; without either, blocks and shades are drawn and other characters show as small boxes. Cells are nine
 dots wide, as on a VGA in text mode (the line-drawing range 0xC0-0xDF repeats its eighth dot).
 """
 
 import argparse
 import gzip
+import os
+import re
 import struct
 import sys
 import zlib
@@ -22,6 +25,8 @@ EGA = [
 ]
 TEXT_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 FONT_PATH = "/usr/share/consolefonts/default8x16.psf.gz"
+BUILT_FONTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build",
+                           "platform", "window", "fonts.cpp")
 
 
 def decode(data):
@@ -90,7 +95,25 @@ def decode(data):
     return grid[: min(lines, 400)]
 
 
+def load_built_font():
+    """The font_8x16 table of the generated fonts.cpp, or None."""
+    try:
+        text = open(BUILT_FONTS).read()
+    except OSError:
+        return None
+    start = text.find("font_8x16[256][16] = {")
+    if start < 0:
+        return None
+    rows = re.findall(r"\{(0x[0-9A-F, x]*)\}", text[start:])[:256]
+    if len(rows) != 256:
+        return None
+    return [bytes(int(v, 16) for v in row.split(",")) for row in rows]
+
+
 def load_font():
+    built = load_built_font()
+    if built:
+        return built
     try:
         raw = gzip.open(FONT_PATH).read()
     except OSError:
