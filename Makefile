@@ -3,7 +3,7 @@
 #   make test   install what is missing, build (normal and sanitized), and run every test
 # Installing and packaging:
 #   make install [PREFIX=/usr/local] [DESTDIR=]   oxil-viewer, oxil-loader, man pages, art pack
-#   make package        the Debian package oxil_*.deb in build-package/, checked by lintian
+#   make package        the Debian package ./oxil_*.deb (built in build-package/), checked by lintian
 #   make screenshots    renders the pictures in docs/ afresh
 .PHONY: run test deps build build-asan bench fuzz clean install package screenshots
 
@@ -47,6 +47,7 @@ install: deps $(BUILD)/build.ninja
 
 package: deps
 	@scripts/make-package $(PACKAGE_BUILD)
+	cp $(PACKAGE_BUILD)/oxil_*.deb .
 
 screenshots: build
 	cmake --build $(BUILD) --target screenshots
@@ -55,4 +56,4 @@ fuzz: deps
 	@scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD) build-fuzz oxil_*.deb
