@@ -1,11 +1,17 @@
 # Two commands do everything on a fresh Debian 12 machine (as root or through sudo):
 #   make run    install what is missing, build, and start the viewer on the bundled art
 #   make test   install what is missing, build (normal and sanitized), and run every test
-.PHONY: run test deps build build-asan bench fuzz clean
+# Installing and packaging:
+#   make install [PREFIX=/usr/local] [DESTDIR=]   oxil-viewer, oxil-loader, man pages, art pack
+#   make package        the Debian package ./oxil_*.deb (built in build-package/), checked by lintian
+#   make screenshots    renders the pictures in docs/ afresh
+.PHONY: run test deps build build-asan bench fuzz clean install package screenshots
 
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
+PACKAGE_BUILD := build-package
+PREFIX ?= /usr/local
 
 deps:
 	@scripts/install-deps
@@ -33,8 +39,21 @@ test: build build-asan
 bench: build
 	@scripts/run-bench $(BUILD)
 
+# The art pack's folder is compiled into the programs, so the build is configured for PREFIX.
+install: deps $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+package: deps
+	@scripts/make-package $(PACKAGE_BUILD)
+	cp $(PACKAGE_BUILD)/oxil_*.deb .
+
+screenshots: build
+	cmake --build $(BUILD) --target screenshots
+
 fuzz: deps
 	@scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD) build-fuzz oxil_*.deb

@@ -11,10 +11,6 @@
 #include "terminal/terminal_backend.h"
 #include "window/window_backend.h"
 
-#ifndef PROJECT_VERSION
-#define PROJECT_VERSION "0.1.0"
-#endif
-
 namespace pc {
 
 namespace {
@@ -45,8 +41,11 @@ void usage(const ProgramInfo& info, FILE* out) {
       "  --version         show the version\n"
       "\n"
       "In terminals that keep F1 or F10 for themselves, Alt+1 .. Alt+8 (or Esc then a digit)\n"
-      "give F1 .. F8.\n",
-      info.name, info.summary);
+      "give F1 .. F8.\n"
+      "\n"
+      "The bundled art pack, with the loader's tune loopsong.mod, is in\n"
+      "%s\n",
+      info.name, info.summary, OXIL_ART_DIR);
 }
 
 [[noreturn]] void bad_usage(const ProgramInfo& info, const std::string& message) {
@@ -56,7 +55,18 @@ void usage(const ProgramInfo& info, FILE* out) {
 
 }  // namespace
 
-void start(int argc, char** argv, const ProgramInfo& info) {
+void start(int argc, char** argv, const ProgramInfo& program) {
+  // Messages name the program as it was started (viewer in the build tree, oxil-viewer when
+  // installed), unless that name holds control characters.
+  ProgramInfo info = program;
+  if (argc > 0 && argv[0]) {
+    const char* slash = std::strrchr(argv[0], '/');
+    const char* base = slash ? slash + 1 : argv[0];
+    bool plain = *base != 0;
+    for (const char* c = base; *c; ++c)
+      if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) plain = false;
+    if (plain) info.name = base;
+  }
   enum { AUTO, TERMINAL, WINDOW, HEADLESS } choice = AUTO;
   std::string keys, dumps, ppm;
   bool have_keys = false, have_dumps = false, have_ppm = false;

@@ -1,6 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -126,8 +127,9 @@ TEST(Dumps, FormatsOfScreenTextDacAndState) {
 }
 
 // Runs the probe program with the given arguments; returns its exit status and output.
-std::pair<int, std::string> run_probe(const std::string& args) {
-  std::string command = std::string(PCPROBE) + " " + args + " 2>&1 </dev/null";
+std::pair<int, std::string> run_probe(const std::string& args,
+                                      const std::string& program = PCPROBE) {
+  std::string command = "'" + program + "' " + args + " 2>&1 </dev/null";
   FILE* p = popen(command.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf;
@@ -165,6 +167,31 @@ TEST(CommandLine, BadCommandLinesEndWithStatus2AndAMessage) {
   auto [status, out] = run_probe("--help");
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("--headless"), std::string::npos);
+}
+
+TEST(CommandLine, MessagesNameTheProgramAsStartedUnlessTheNameHoldsControlCharacters) {
+  TempDir dir;
+  struct Case {
+    const char* link;
+    const char* shown;
+  } cases[] = {{"oxil-probe", "oxil-probe"},
+               {"probe\x1b]0;title\x07", "pcprobe"},
+               {"tab\tname", "pcprobe"},
+               {"del\x7fname", "pcprobe"}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(symlink(PCPROBE, c.link), 0) << c.shown;
+    const std::string path = dir.path() + "/" + c.link;
+    auto [status, out] = run_probe("--bogus", path);
+    EXPECT_EQ(status, 2) << c.shown;
+    EXPECT_EQ(out.rfind(std::string(c.shown) + ": unknown argument '--bogus'\nTry '" + c.shown +
+                            " --help'.",
+                        0),
+              0u)
+        << out;
+    EXPECT_EQ(run_probe("--version", path).second.rfind(std::string(c.shown) + " ", 0), 0u)
+        << c.shown;
+    EXPECT_EQ(out.find_first_of("\x1b\x07\x7f"), std::string::npos) << c.shown;
+  }
 }
 
 TEST(CommandLine, NoTerminalAndNoDisplayIsAClearError) {
