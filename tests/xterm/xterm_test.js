@@ -99,40 +99,34 @@ class Differences {
 
 const rowGlyphs = (cells) => cells.map((c) => c.glyph).join('').replace(/ +$/, '');
 
+// What differs between a row of the terminal (y) and one of the program's screen; [] when
+// nothing does.
+function rowDiff(session, y, cells) {
+  const out = [];
+  for (let x = 0; x < 80; ++x) {
+    const why = cellDiff(session.cell(LEFT + x, y), cells[x], false);
+    if (why) out.push([LEFT + x, why]);
+  }
+  return out;
+}
+
 // Compares the running program's screen with a dump: the 80x25 cells at their place, a blank
-// margin (default or black background) around them, and the cursor. `rowChoices` gives rows
-// that may show any one of several expected rows (the animated key prompt).
-function screenDiff(session, dump, rowChoices = new Map()) {
+// margin (default or black background) around them, and the cursor. Rows of the program's
+// screen in `skipRows` are left out.
+function screenDiff(session, dump, skipRows = new Set()) {
   if (session.buffer().type !== 'alternate') return 'the terminal is not on its alternate screen';
   const want = pcs.expectedCells(dump, DEPTH, CP437);
   const d = new Differences();
   for (let y = 0; y < session.rows; ++y) {
     const row = y - TOP;
     const inside = row >= 0 && row < 25;
-    if (inside && rowChoices.has(row)) {
-      // One of the choices, whole: the first choice's differences describe a failure.
-      const choices = rowChoices.get(row);
-      const diffs = choices.map((cells) => {
-        const out = [];
-        for (let x = 0; x < 80; ++x) {
-          const why = cellDiff(session.cell(LEFT + x, y), cells[x], false);
-          if (why) out.push([LEFT + x, why]);
-        }
-        return out;
-      });
-      if (!diffs.some((list) => list.length === 0))
-        for (const [x, why] of diffs[0]) d.add(x, y, why + ' (no phase of the prompt matches)');
-    }
+    if (inside && !skipRows.has(row))
+      for (const [x, why] of rowDiff(session, y, want[row])) d.add(x, y, why);
     for (let x = 0; x < session.cols; ++x) {
-      const col = x - LEFT;
       const got = session.cell(x, y);
-      if (inside && col >= 0 && col < 80) {
-        if (rowChoices.has(row)) continue;
-        const why = cellDiff(got, want[row][col], false);
-        if (why) d.add(x, y, why);
-      } else if (got.glyph !== ' ' || !pcs.BLACKS.has(got.bg)) {
+      if (inside && x >= LEFT && x < LEFT + 80) continue;
+      if (got.glyph !== ' ' || !pcs.BLACKS.has(got.bg))
         d.add(x, y, `margin cell ${show(got.glyph)} on ${got.bg}, wanted a blank on black or default`);
-      }
     }
   }
   const cursor = session.cursor();
@@ -183,13 +177,18 @@ function normalScreenDiff(session, before, kept, withCursor = true) {
 // ---- The key prompt after a replay -------------------------------------------------------------
 
 // The prompt sweeps a band of nine colours over "Push a key to continue" (dark grey), 30 frames
-// a round, a frame every 25 ms or so; it never stops while it waits. A terminal shows whichever
-// frame was last, so its row is compared with all 30 frames, each taken whole: the text and the
-// place of the band must be those of one frame. In frame n the band covers cells n-8 .. n.
+// a round, a frame every 25 ms or so, and never stops while it waits; in frame n the band covers
+// cells n-8 .. n. The headless dump is taken before its first frame, with the row still blank.
+// A terminal shows whichever frame came last, so its row is checked apart from the rest of the
+// screen, which must be the dump's: every whole frame the terminal shows (outside a
+// synchronized update) must have the row of the dump or of one of the 30 frames, taken whole
+// (the text and the place of the band those of one frame), and the check ends once the terminal
+// has shown each of the 30 frames, exactly right.
 const PROMPT_TEXT = 'Push a key to continue';
 const PROMPT_LEFT = 26; // column 27
 const PROMPT_BAND = [0x04, 0x06, 0x0c, 0x0e, 0x0f, 0x0e, 0x0c, 0x06, 0x04];
 const PROMPT_BASE = 0x08;
+const PROMPT_FRAMES_SEEN = 30;
 
 function promptFrame(n) {
   return [...PROMPT_TEXT].map((ch, i) => {
@@ -207,6 +206,28 @@ function promptChoices(dump, row) {
     choices.push(pcs.expectedCells({ ...dump, rows }, DEPTH, CP437)[row]);
   }
   return choices;
+}
+
+// A check for waitFor at the key prompt (see above). A row that is neither blank nor a frame
+// fails at once.
+function promptCheck(session, dump, row) {
+  const frames = promptChoices(dump, row);
+  const blank = pcs.expectedCells(dump, DEPTH, CP437)[row];
+  const seen = new Set();
+  return () => {
+    const rest = screenDiff(session, dump, new Set([row]));
+    if (rest !== null) return rest;
+    const frame = frames.findIndex((cells) => rowDiff(session, TOP + row, cells).length === 0);
+    if (frame >= 0) seen.add(frame + 1);
+    else if (rowDiff(session, TOP + row, blank).length !== 0) {
+      const d = new Differences();
+      for (const [x, why] of rowDiff(session, TOP + row, frames[0])) d.add(x, TOP + row, why);
+      throw new Error('the key prompt shows no frame of its sweep; against frame 1:\n' +
+                      d.report(session, () => rowGlyphs(frames[0])));
+    }
+    if (seen.size >= PROMPT_FRAMES_SEEN) return null;
+    return `the key prompt has shown the frames ${show([...seen])} so far`;
+  };
 }
 
 // The prompt's row, found in a headless run a while after the replay has ended; its row there
@@ -269,8 +290,7 @@ async function runSession(t, { program, cwd, steps, keepsScreen }) {
               }
             } else if (last && step.prompt) {
               const row = promptRow(program, script.join(','), cwd);
-              const choices = new Map([[row, promptChoices(dump, row)]]);
-              await session.waitFor(what, () => screenDiff(session, dump, choices), WAIT_MS);
+              await session.waitFor(what, promptCheck(session, dump, row), WAIT_MS);
             } else {
               await session.waitFor(what, () => screenDiff(session, dump), WAIT_MS);
             }
