@@ -4,7 +4,7 @@
 'use strict';
 
 const fs = require('fs');
-const { spawnSync } = require('child_process');
+const { execFile } = require('child_process');
 
 // The attribute controller's text palette: text colour n is DAC entry TEXT_PALETTE[n].
 const TEXT_PALETTE = [0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63];
@@ -98,37 +98,37 @@ const BLACKS = new Set(['default', 'rgb:000000', 'p:0', 'p:16']);
 
 // ---- Dumps -------------------------------------------------------------------------------------
 
-// Runs a program headless with a key script in `cwd`, and returns its dump of the screen, the
-// DAC and the state.
+// Runs a program headless with a key script in `cwd`, and resolves to its dump of the screen,
+// the DAC and the state, with the colour depth that env.VIEWER_COLOR names.
 function headlessDump(program, script, cwd, env) {
-  const r = spawnSync(program, ['--headless', '--keys', script, '--dump', 'screen,dac,state'], {
-    cwd,
-    env,
-    encoding: 'utf8',
-    timeout: 60000,
+  const args = ['--headless', '--keys', script, '--dump', 'screen,dac,state'];
+  return new Promise((resolve, reject) => {
+    execFile(program, args, { cwd, env, timeout: 60000, maxBuffer: 1 << 22 }, (error, stdout, stderr) => {
+      const status = error ? error.code : 0;
+      if (typeof status !== 'number') return reject(error);
+      const dump = { rows: [], dac: [], cursor: null, status, script, depth: env.VIEWER_COLOR };
+      for (const line of stdout.split('\n')) {
+        let m;
+        if (/^([0-9A-F]{4} ){79}[0-9A-F]{4}$/.test(line)) {
+          dump.rows.push(line.split(' ').map((w) => [parseInt(w.slice(0, 2), 16), parseInt(w.slice(2), 16)]));
+        } else if ((m = /^(\d+) (\d+) (\d+)$/.exec(line))) {
+          dump.dac.push([+m[1], +m[2], +m[3]]);
+        } else if ((m = /^cursor (\d+) (\d+) (visible|hidden)$/.exec(line))) {
+          dump.cursor = { col: +m[1] - 1, row: +m[2] - 1, visible: m[3] === 'visible' };
+        }
+      }
+      if (dump.rows.length !== 25 || dump.dac.length !== 256 || !dump.cursor)
+        reject(new Error(`${program} --keys '${script}': no full dump (status ${status}): ${stderr}`));
+      else resolve(dump);
+    });
   });
-  if (r.error) throw r.error;
-  const dump = { rows: [], dac: [], cursor: null, status: r.status, script };
-  for (const line of r.stdout.split('\n')) {
-    let m;
-    if (/^([0-9A-F]{4} ){79}[0-9A-F]{4}$/.test(line)) {
-      dump.rows.push(line.split(' ').map((w) => [parseInt(w.slice(0, 2), 16), parseInt(w.slice(2), 16)]));
-    } else if ((m = /^(\d+) (\d+) (\d+)$/.exec(line))) {
-      dump.dac.push([+m[1], +m[2], +m[3]]);
-    } else if ((m = /^cursor (\d+) (\d+) (visible|hidden)$/.exec(line))) {
-      dump.cursor = { col: +m[1] - 1, row: +m[2] - 1, visible: m[3] === 'visible' };
-    }
-  }
-  if (dump.rows.length !== 25 || dump.dac.length !== 256 || !dump.cursor)
-    throw new Error(`${program} --keys '${script}': no full dump (status ${r.status}): ${r.stderr}`);
-  return dump;
 }
 
-// The dump's cells as the terminal must show them. A space shows only its background and a
+// The dump's cells as the terminal must show them at the dump's colour depth. A space shows only its background and a
 // full block only its foreground, so the other colour of those cells is not part of the picture
 // (fg or bg null).
-function expectedCells(dump, depth, cp437) {
-  const colours = TEXT_PALETTE.map((entry) => termColour(dump.dac[entry].map(widen), depth));
+function expectedCells(dump, cp437) {
+  const colours = TEXT_PALETTE.map((entry) => termColour(dump.dac[entry].map(widen), dump.depth));
   return dump.rows.map((row) =>
     row.map(([ch, attr]) => {
       const glyph = glyphOf(cp437, ch);

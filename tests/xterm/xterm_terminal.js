@@ -38,31 +38,50 @@ function keyBytes(name) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// How a session says that its program has ended, and with which status: a window title, which
+// changes nothing on the screen and arrives after everything the program wrote.
+const ENDED_TITLE = /^ended with status (\d+)$/;
+
 class XtermSession {
-  // Starts `command` (argv) in a pseudo-terminal of cols x rows shown by xterm.js.
-  constructor(command, { cols, rows, cwd, env }) {
+  // Starts `program` in a pseudo-terminal of cols x rows shown by xterm.js, from a shell
+  // that first prints the lines `before` on the normal screen. After the program, the shell
+  // says its status (a title) and keeps the pseudo-terminal open until the session is closed:
+  // node-pty drops what it has not read yet soon after the process in it ends, and on a loaded
+  // machine that can be the program's last frames and the sequences that give the screen back.
+  constructor(program, before, { cols, rows, cwd, env }) {
     this.cols = cols;
     this.rows = rows;
     this.term = new Terminal({ cols, rows, scrollback: 200, allowProposedApi: true });
     this.writing = 0; // chunks handed to xterm.js that it has not parsed yet
-    this.exit = null;
-    this.pty = pty.spawn(command[0], command.slice(1), {
+    this.exit = null; // { exitCode } once the program has ended
+    this.shellExit = null; // the shell ended (it never should before close())
+    const shell = `printf '%s\\n' "$@"; "$0"; status=$?; ` +
+                  `printf '\\033]0;ended with status %d\\007' "$status"; exec sleep 3600`;
+    this.pty = pty.spawn('/bin/sh', ['-c', shell, program, ...before], {
       name: 'xterm-256color',
       cols,
       rows,
       cwd,
       env,
     });
+    this.onSettled = null; // called whenever xterm.js has parsed all there is to a whole frame
     this.pty.onData((data) => {
       ++this.writing;
-      this.term.write(data, () => --this.writing);
+      this.term.write(data, () => {
+        --this.writing;
+        if (this.onSettled && this.settled()) this.onSettled();
+      });
     });
     // Answers to the program's questions (device attributes) go back to it.
     this.term.onData((data) => {
-      if (!this.exit) this.pty.write(data);
+      if (!this.shellExit) this.pty.write(data);
+    });
+    this.term.onTitleChange((title) => {
+      const m = ENDED_TITLE.exec(title);
+      if (m) this.exit = { exitCode: Number(m[1]) };
     });
     this.pty.onExit((e) => {
-      this.exit = e;
+      this.shellExit = e;
     });
   }
 
@@ -107,34 +126,56 @@ class XtermSession {
     return this.writing === 0 && !this.term.modes.synchronizedOutputMode;
   }
 
-  // Polls until `check()` returns null (the screen is as wanted), at most `timeoutMs`. `check`
-  // returns a description of what still differs, which is the error on a timeout.
-  async waitFor(what, check, timeoutMs) {
-    const end = Date.now() + timeoutMs;
-    let why = 'never settled';
-    for (;;) {
-      if (this.settled()) {
-        why = check();
-        if (why === null) return;
-      }
-      if (Date.now() > end) {
-        throw new Error(`${what}: not shown within ${timeoutMs / 1000} s:\n${why}`);
-      }
-      await sleep(25);
-    }
+  // Waits until `check()` returns null (the screen is as wanted), at most `timeoutMs`: checks
+  // every whole frame as xterm.js takes it in, and every 25 ms besides. `check` returns a
+  // description of what still differs, which is the error on a timeout; an exception it throws
+  // ends the wait at once.
+  waitFor(what, check, timeoutMs) {
+    return new Promise((resolve, reject) => {
+      let why = 'never settled';
+      let timer = null;
+      const finish = (error) => {
+        clearInterval(timer);
+        this.onSettled = null;
+        if (error) reject(error);
+        else resolve();
+      };
+      const look = () => {
+        try {
+          if (this.settled()) {
+            why = check();
+            if (why === null) return finish(null);
+          }
+          if (Date.now() > end)
+            finish(new Error(`${what}: not shown within ${timeoutMs / 1000} s:\n${why}`));
+        } catch (e) {
+          finish(e);
+        }
+      };
+      const end = Date.now() + timeoutMs;
+      timer = setInterval(look, 25);
+      this.onSettled = look;
+      look();
+    });
   }
 
   async waitForExit(timeoutMs) {
     const end = Date.now() + timeoutMs;
     while (!this.exit || !this.settled()) {
-      if (Date.now() > end) throw new Error(`the program did not end within ${timeoutMs / 1000} s`);
+      if (Date.now() > end) {
+        throw new Error(
+          `the program did not end within ${timeoutMs / 1000} s (the shell: ` +
+            `${this.shellExit ? 'ended' : 'waiting'}, ${this.writing} chunks unparsed, ` +
+            `synchronized update ${this.term.modes.synchronizedOutputMode ? 'open' : 'closed'})`
+        );
+      }
       await sleep(25);
     }
     return this.exit;
   }
 
   close() {
-    if (!this.exit) {
+    if (!this.shellExit) {
       try {
         this.pty.kill('SIGKILL');
       } catch (e) {

@@ -5,7 +5,7 @@
 // around it blank; and after the end, the terminal's normal screen holds what it held before
 // and, for the loader, the lines it leaves there.
 //
-// Run: node xterm_test.js --size 80x25 --colour truecolor|256|16 --build BUILD
+// Run: node xterm_test.js --size 80x25 [--colour truecolor,256,16] [--build BUILD]
 // with XTERM_NODE_MODULES naming the node_modules that scripts/install-npm made.
 'use strict';
 
@@ -28,7 +28,7 @@ function option(name, fallback) {
 const ROOT = path.resolve(__dirname, '..', '..');
 const BUILD = path.resolve(ROOT, option('build', 'build'));
 const [COLS, ROWS] = option('size', '80x25').split('x').map(Number);
-const DEPTH = option('colour', 'truecolor');
+const DEPTHS = option('colour', 'truecolor,256,16').split(',');
 const VIEWER = path.join(BUILD, 'viewer', 'viewer');
 const LOADER = path.join(BUILD, 'loader', 'loader');
 const ART = path.join(ROOT, 'examples', 'art');
@@ -39,14 +39,14 @@ const WAIT_MS = 30000;
 // The same environment for the headless runs and the terminal: the colour depth by
 // VIEWER_COLOR, SDL's silent audio driver (so that the loader lists the same devices), no
 // display (so that nothing opens a window).
-const ENV = {
+const environment = (depth) => ({
   PATH: process.env.PATH || '/usr/bin:/bin',
   HOME: process.env.HOME || '/tmp',
   LANG: 'C.UTF-8',
   TERM: 'xterm-256color',
-  VIEWER_COLOR: DEPTH,
+  VIEWER_COLOR: depth,
   SDL_AUDIODRIVER: 'dummy',
-};
+});
 
 // Where the 80x25 screen sits in the terminal.
 const LEFT = Math.floor((COLS - 80) / 2);
@@ -115,7 +115,7 @@ function rowDiff(session, y, cells) {
 // screen in `skipRows` are left out.
 function screenDiff(session, dump, skipRows = new Set()) {
   if (session.buffer().type !== 'alternate') return 'the terminal is not on its alternate screen';
-  const want = pcs.expectedCells(dump, DEPTH, CP437);
+  const want = pcs.expectedCells(dump, CP437);
   const d = new Differences();
   for (let y = 0; y < session.rows; ++y) {
     const row = y - TOP;
@@ -152,7 +152,7 @@ function normalScreenDiff(session, before, kept, withCursor = true) {
     [...text.padEnd(session.cols)].map((glyph) => ({
       glyph, fg: glyph === ' ' ? null : 'default', bg: 'default', blink: null }));
   const wanted = before.map(plain);
-  const keptCells = kept ? pcs.expectedCells(kept, DEPTH, CP437) : [];
+  const keptCells = kept ? pcs.expectedCells(kept, CP437) : [];
   for (const row of keptCells) wanted.push([...row, ...plain(' '.repeat(session.cols - 80))]);
   const d = new Differences();
   const lines = Math.max(b.length, wanted.length);
@@ -203,7 +203,7 @@ function promptChoices(dump, row) {
   for (let n = 1; n <= 30; ++n) {
     const rows = dump.rows.map((r) => r.slice());
     rows[row].splice(PROMPT_LEFT, PROMPT_TEXT.length, ...promptFrame(n));
-    choices.push(pcs.expectedCells({ ...dump, rows }, DEPTH, CP437)[row]);
+    choices.push(pcs.expectedCells({ ...dump, rows }, CP437)[row]);
   }
   return choices;
 }
@@ -212,7 +212,7 @@ function promptChoices(dump, row) {
 // fails at once.
 function promptCheck(session, dump, row) {
   const frames = promptChoices(dump, row);
-  const blank = pcs.expectedCells(dump, DEPTH, CP437)[row];
+  const blank = pcs.expectedCells(dump, CP437)[row];
   const seen = new Set();
   return () => {
     const rest = screenDiff(session, dump, new Set([row]));
@@ -232,8 +232,8 @@ function promptCheck(session, dump, row) {
 
 // The prompt's row, found in a headless run a while after the replay has ended; its row there
 // must be one of the frames, which checks the frames against the program itself.
-function promptRow(program, script, cwd) {
-  const later = pcs.headlessDump(program, script + ',wait:40', cwd, ENV);
+async function promptRow(program, script, cwd, env) {
+  const later = await pcs.headlessDump(program, script + ',wait:40', cwd, env);
   const row = later.rows.findIndex(
     (r) => r.slice(PROMPT_LEFT, PROMPT_LEFT + PROMPT_TEXT.length).map(([c]) => String.fromCharCode(c)).join('') ===
            PROMPT_TEXT);
@@ -251,11 +251,10 @@ function promptRow(program, script, cwd) {
 // `prompt` ends at the key prompt of a replay; a step with `end` ends the program. A step with
 // `cursorTodo` checks the cursor after the end in a test of its own, marked as a known fault
 // that is being fixed (its failure is reported, but does not fail the run).
-async function runSession(t, { program, cwd, steps, keepsScreen }) {
+async function runSession(t, { program, cwd, env, steps, keepsScreen }) {
   const name = path.basename(program);
   const before = [`$ ${name}`];
-  const session = new XtermSession(['/bin/sh', '-c', `printf '%s\\n' "$1"; exec "$0"`, program, before[0]],
-                                   { cols: COLS, rows: ROWS, cwd, env: ENV });
+  const session = new XtermSession(program, before, { cols: COLS, rows: ROWS, cwd, env });
   const script = [];
   let failed = false;
   try {
@@ -273,7 +272,7 @@ async function runSession(t, { program, cwd, steps, keepsScreen }) {
               session.type(keys[i]);
             }
             const what = `${step.name}, after the keys ${show(script.join(','))}`;
-            const dump = pcs.headlessDump(program, script.join(','), cwd, ENV);
+            const dump = await pcs.headlessDump(program, script.join(','), cwd, env);
             const last = i === keys.length - 1;
             if (last && step.end) {
               const exit = await session.waitForExit(WAIT_MS);
@@ -289,7 +288,7 @@ async function runSession(t, { program, cwd, steps, keepsScreen }) {
                 });
               }
             } else if (last && step.prompt) {
-              const row = promptRow(program, script.join(','), cwd);
+              const row = await promptRow(program, script.join(','), cwd, env);
               await session.waitFor(what, promptCheck(session, dump, row), WAIT_MS);
             } else {
               await session.waitFor(what, () => screenDiff(session, dump), WAIT_MS);
@@ -306,12 +305,11 @@ async function runSession(t, { program, cwd, steps, keepsScreen }) {
   }
 }
 
-const label = `${COLS}x${ROWS}, ${DEPTH} colours`;
-
-test(`viewer in xterm.js at ${label}`, async (t) => {
+const viewer = (env) => async (t) => {
   await runSession(t, {
     program: VIEWER,
     cwd: ART,
+    env,
     keepsScreen: false,
     steps: [
       { name: 'the risen menu', keys: [] },
@@ -332,12 +330,13 @@ test(`viewer in xterm.js at ${label}`, async (t) => {
       { name: 'the normal screen after the end', keys: ['Enter'], end: true },
     ],
   });
-});
+};
 
-test(`loader in xterm.js at ${label}`, async (t) => {
+const loader = (env) => async (t) => {
   await runSession(t, {
     program: LOADER,
     cwd: ART,
+    env,
     keepsScreen: true,
     steps: [
       { name: 'the device menu', keys: [] },
@@ -345,14 +344,15 @@ test(`loader in xterm.js at ${label}`, async (t) => {
       { name: 'the credit lines after the end', keys: ['Space'], end: true },
     ],
   });
-});
+};
 
-test(`loader without its tune in xterm.js at ${label}`, async (t) => {
+const loaderWithoutTune = (env) => async (t) => {
   const empty = fs.mkdtempSync(path.join(os.tmpdir(), 'xterm-no-tune-'));
   try {
     await runSession(t, {
       program: LOADER,
       cwd: empty,
+      env,
       keepsScreen: true,
       steps: [
         { name: 'the device menu', keys: [] },
@@ -364,4 +364,19 @@ test(`loader without its tune in xterm.js at ${label}`, async (t) => {
   } finally {
     fs.rmSync(empty, { recursive: true, force: true });
   }
+};
+
+// The colour depths side by side, each in a terminal of its own: most of the time goes to
+// waiting for the programs' animations, which run in real time.
+test(`xterm.js at ${COLS}x${ROWS}`, { concurrency: true }, async (t) => {
+  await Promise.all(
+    DEPTHS.map((depth) =>
+      t.test(`${depth} colours`, async (dt) => {
+        const env = environment(depth);
+        await dt.test('viewer', viewer(env));
+        await dt.test('loader', loader(env));
+        await dt.test('loader without its tune', loaderWithoutTune(env));
+      })
+    )
+  );
 });
