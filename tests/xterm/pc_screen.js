@@ -142,14 +142,4 @@ function expectedCells(dump, cp437) {
   );
 }
 
-module.exports = {
-  loadCp437,
-  glyphOf,
-  termColour,
-  nearest256,
-  nearestAnsi16,
-  widen,
-  headlessDump,
-  expectedCells,
-  BLACKS,
-};
+module.exports = { loadCp437, headlessDump, expectedCells, BLACKS };
