@@ -34,6 +34,7 @@ run: build
 	@scripts/run-viewer $(BUILD)
 
 test: build build-asan
+	@scripts/install-npm $(BUILD)
 	@scripts/run-tests $(BUILD) $(ASAN_BUILD)
 
 bench: build
