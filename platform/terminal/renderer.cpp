@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "../cp437.h"
+#include "../final_screen.h"
 #include "sixel_picture.h"
 
 namespace pc::term {
@@ -402,41 +403,14 @@ void Renderer::place_cursor(const Frame& frame, std::string& body) {
 // ---- The final screen left behind ------------------------------------------------------------
 
 std::string final_screen_text(const Frame& frame, ColourDepth depth) {
-  std::string out;
-  if (frame.mode == 0x13) return out;
-  TermColour colour[16];
-  Rgb rgb[16];
-  text_colours(frame, depth, colour, rgb);
-  auto blank = [&](const unsigned char* cell) {
-    return glyph_of(cell[0]) == ' ' && rgb[(cell[1] >> 4) & 7] == Rgb{};
-  };
-  int last_row = -1;
-  for (int y = 0; y < frame.rows; ++y)
-    for (int x = 0; x < 80; ++x)
-      if (!blank(frame.text + y * 160 + x * 2)) last_row = y;
-  for (int y = 0; y <= last_row; ++y) {
-    const unsigned char* row = frame.text + y * 160;
-    int end = 80;
-    while (end > 0 && blank(row + (end - 1) * 2)) --end;
-    TermColour pen_fg = DONT_CARE, pen_bg = DONT_CARE;
-    for (int x = 0; x < end; ++x) {
-      unsigned char ch = row[x * 2], attr = row[x * 2 + 1];
-      char32_t glyph = glyph_of(ch);
-      TermColour fg = colour[attr & 0x0F], bg = colour[(attr >> 4) & 7];
-      bool set_fg = glyph != ' ' && fg != pen_fg, set_bg = bg != pen_bg;
-      if (set_fg || set_bg) {
-        out += "\x1b[";
-        if (set_fg) append_sgr_colour(out, fg, false), pen_fg = fg;
-        if (set_fg && set_bg) out.push_back(';');
-        if (set_bg) append_sgr_colour(out, bg, true), pen_bg = bg;
-        out.push_back('m');
-      }
-      append_utf8(out, glyph);
-    }
-    if (end > 0) out += "\x1b[0m";
-    out += "\r\n";
+  if (frame.mode == 0x13 || !frame.dac || !frame.attr_palette) return {};
+  TextColourCodes codes;
+  for (int i = 0; i < 16; ++i) {
+    TermColour c = term_colour(dac_rgb(frame.dac[frame.attr_palette[i] & 0xFF]), depth);
+    append_sgr_colour(codes.fg[i], c, false);
+    append_sgr_colour(codes.bg[i], c, true);
   }
-  return out;
+  return pc::final_screen_text(frame, &codes, "\r\n");
 }
 
 }  // namespace pc::term

@@ -96,9 +96,8 @@ class Renderer {
   bool last_cursor_visible_ = false;
 };
 
-// The final text screen as plain coloured lines for the terminal's normal screen: the rows down
-// to the last one that shows anything, without trailing blanks, each ended by a colour reset
-// and a line end. Empty for mode 13h.
+// The final text screen for the terminal's normal screen after the program: the lines of
+// pc::final_screen_text (final_screen.h) in this depth's colours, ended by CR LF.
 std::string final_screen_text(const Frame& frame, ColourDepth depth);
 
 }  // namespace pc::term

@@ -21,7 +21,7 @@
 #include <mutex>
 #include <thread>
 
-#include "../cp437.h"
+#include "../final_screen.h"
 #include "../keyboard.h"
 #include "../machine.h"
 #include "display_fd.h"
@@ -557,27 +557,6 @@ bool WindowBackend::read_window(Image& out) {
 }
 
 // --- The end ----------------------------------------------------------------------------
-
-std::string final_screen_text(const Frame& frame) {
-  if (frame.mode == 0x13 || !frame.text) return {};
-  const int rows = frame.rows == 50 ? 50 : 25;
-  std::vector<std::string> lines;
-  for (int row = 0; row < rows; ++row) {
-    std::string line;
-    size_t kept = 0;
-    for (int col = 0; col < 80; ++col) {
-      unsigned char ch = frame.text[row * 160 + col * 2];
-      line += cp437_utf8(ch);
-      if (ch != ' ' && ch != 0 && ch != 0xFF) kept = line.size();
-    }
-    line.resize(kept);
-    lines.push_back(line);
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  return text;
-}
 
 void WindowBackend::restore(const Frame& final, bool keep_screen) {
   std::string text = keep_screen ? final_screen_text(final) : std::string();

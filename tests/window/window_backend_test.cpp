@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/final_screen.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
