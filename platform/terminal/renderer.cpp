@@ -173,37 +173,37 @@ bool Renderer::render(const Frame& frame, std::string& out) {
   if (unchanged(frame)) return false;
   std::string body;
   size_t cells = static_cast<size_t>(size_.cols) * static_cast<size_t>(size_.rows);
-  if (full_redraw_) {
-    // A known start: default colours, a clear screen, the cursor hidden.
-    body += "\x1b[0m\x1b[2J\x1b[?25l";
-    pen_fg_ = pen_bg_ = TERMINAL_DEFAULT;
-    pen_blink_ = false;
-    cur_x_ = cur_y_ = -1;
-    cursor_shown_ = false;
-    shown_.assign(cells, Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false});
-    sixel_shown_ = false;
-    full_redraw_ = false;
-  }
-  target_.assign(cells, Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false});
-
   bool sixel_picture = frame.mode == 0x13 && sixel_ && fit_sixel(size_).width > 0;
-  if (sixel_picture) {
-    draw_sixel(frame, body);
-  } else {
-    if (sixel_shown_) {
-      // Cells written over an image do not reliably remove all of it: start afresh.
-      body += "\x1b[0m\x1b[2J";
-      pen_fg_ = pen_bg_ = TERMINAL_DEFAULT;
-      pen_blink_ = false;
-      std::fill(shown_.begin(), shown_.end(), Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false});
-      sixel_shown_ = false;
-    }
+  bool notice = frame.mode != 0x13 && (size_.cols < 80 || size_.rows < frame.rows);
+  // Around the picture the terminal shows the border colour, as a monitor showed the VGA's
+  // overscan (DAC entry 0, black), not the terminal's own background; a notice shows on the
+  // terminal's own colours.
+  TermColour margin = notice ? TERMINAL_DEFAULT : term_colour(dac_rgb(frame.dac[0]), depth_);
+  picture_ = {};
+  target_.assign(cells, Cell{' ', DONT_CARE, margin, false});
+  if (!sixel_picture) {
     if (frame.mode == 0x13)
       build_half_blocks(frame);
-    else if (size_.cols < 80 || size_.rows < frame.rows)
+    else if (notice)
       build_notice(frame.rows);
     else
       build_text(frame);
+  }
+  if (full_redraw_) {
+    // A known start: a cleared screen, the cursor hidden.
+    clear_screen(margin, body);
+    body += "\x1b[?25l";
+    cur_x_ = cur_y_ = -1;
+    cursor_shown_ = false;
+    sixel_shown_ = false;
+    full_redraw_ = false;
+  }
+  if (sixel_picture) {
+    draw_sixel(frame, margin, body);
+  } else {
+    // Cells written over an image do not reliably remove all of it: start afresh.
+    if (sixel_shown_) clear_screen(margin, body);
+    sixel_shown_ = false;
     draw_cells(body);
   }
   place_cursor(frame, body);
@@ -215,6 +215,27 @@ bool Renderer::render(const Frame& frame, std::string& out) {
   return true;
 }
 
+void Renderer::clear_screen(TermColour margin, std::string& body) {
+  body += "\x1b[0m";
+  if (margin != TERMINAL_DEFAULT) {
+    body += "\x1b[";
+    append_sgr_colour(body, margin, true);
+    body.push_back('m');
+  }
+  body += "\x1b[2J";
+  pen_fg_ = TERMINAL_DEFAULT;
+  pen_bg_ = margin;
+  pen_blink_ = false;
+  // Terminals clear in the current background (xterm and most others; where one does not, the
+  // margin keeps the terminal's own colour). The picture's cells are drawn whatever the clear
+  // left there.
+  shown_.assign(static_cast<size_t>(size_.cols) * size_.rows, Cell{' ', DONT_CARE, margin, false});
+  for (int y = picture_.top; y < picture_.top + picture_.height; ++y)
+    for (int x = picture_.left; x < picture_.left + picture_.width; ++x)
+      shown_[static_cast<size_t>(y) * size_.cols + x] =
+          Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false};
+}
+
 // ---- Building the target grid ----------------------------------------------------------------
 
 void Renderer::build_text(const Frame& frame) {
@@ -222,6 +243,7 @@ void Renderer::build_text(const Frame& frame) {
   Rgb rgb[16];
   text_colours(frame, depth_, colour, rgb);
   int left = (size_.cols - 80) / 2, top = (size_.rows - frame.rows) / 2;
+  picture_ = {left, top, 80, frame.rows};
   for (int y = 0; y < frame.rows; ++y) {
     const unsigned char* row = frame.text + y * 160;
     Cell* to = &target_[static_cast<size_t>(top + y) * size_.cols + left];
@@ -266,6 +288,7 @@ void Renderer::build_notice(int needed_rows) {
 void Renderer::build_half_blocks(const Frame& frame) {
   PictureFit fit = fit_half_blocks(size_);
   if (fit.width == 0) return;
+  picture_ = {fit.left, fit.top, fit.width, fit.height / 2};
   Rgb palette[256];
   for (int i = 0; i < 256; ++i) palette[i] = dac_rgb(frame.dac[i]);
   // Each half-block pixel is the average of the picture pixels it covers.
@@ -370,13 +393,9 @@ void Renderer::draw_cells(std::string& body) {
   }
 }
 
-void Renderer::draw_sixel(const Frame& frame, std::string& body) {
+void Renderer::draw_sixel(const Frame& frame, TermColour margin, std::string& body) {
   PictureFit fit = fit_sixel(size_);
-  if (!sixel_shown_) {
-    body += "\x1b[0m\x1b[2J";
-    pen_fg_ = pen_bg_ = TERMINAL_DEFAULT;
-    pen_blink_ = false;
-  }
+  if (!sixel_shown_) clear_screen(margin, body);
   move_to(fit.left, fit.top, body);
   if (!encode_sixel(frame.pixels, frame.dac, fit.width, fit.height, body)) return;
   // The cells under the image are no longer known; the cursor has moved.

@@ -47,7 +47,8 @@ void fill_art(TestFrame& f, uint32_t seed) {
     }
 }
 
-// Every cell of the frame as the model shows it at (left, top); the margins blank.
+// Every cell of the frame as the model shows it at (left, top); the margins blank in the VGA's
+// border colour (DAC entry 0), not in the terminal's own background.
 void expect_shows(const ScreenModel& m, const TestFrame& f, ColourDepth depth, int cols, int rows,
                   const std::string& label) {
   int left = (cols - 80) / 2, top = (rows - f.rows) / 2;
@@ -62,7 +63,8 @@ void expect_shows(const ScreenModel& m, const TestFrame& f, ColourDepth depth, i
       const auto& c = m.at(x, y);
       int fx = x - left, fy = y - top;
       if (fx < 0 || fx >= 80 || fy < 0 || fy >= f.rows) {
-        if (c.glyph != ' ' || !(c.bg == Colour{})) miss(x, y, "margin not blank");
+        if (c.glyph != ' ' || !(c.bg == expected(pc::term::dac_rgb(f.dac[0]), depth)))
+          miss(x, y, "margin not blank in the border colour");
         continue;
       }
       const unsigned char* cell = f.text + fy * 160 + fx * 2;
