@@ -30,8 +30,9 @@ nanos next_frame_after(nanos t) { return frame_start(frame_at(t) + 1); }
 // signal or a change that must be shown.
 constexpr nanos LONGEST_IDLE = 3600LL * 1'000'000'000;
 
-// What the screen showed at the last idle check: mode, cursor, DAC and the visible memory.
-std::vector<unsigned char> still_screen, screen_now;
+// What the last frame presented showed (mode, cursor, DAC and the visible memory), kept on
+// the real clock, and the screen now.
+std::vector<unsigned char> presented_screen, screen_now;
 
 void screen_key(const Frame& f, std::vector<unsigned char>& key) {
   key.clear();
@@ -47,12 +48,10 @@ void screen_key(const Frame& f, std::vector<unsigned char>& key) {
     key.insert(key.end(), f.text, f.text + f.rows * 160);
 }
 
-// Whether the screen is as it was at the last check; remembers it as it is now.
+// Whether the screen is as the last frame presented showed it.
 bool screen_stands_still() {
   screen_key(current_frame(), screen_now);
-  bool still = screen_now == still_screen;
-  still_screen.swap(screen_now);
-  return still;
+  return screen_now == presented_screen;
 }
 
 // When a screen that stands still next looks different on the backend: at the next blink
@@ -73,7 +72,7 @@ nanos next_visible_change(nanos now) {
 
 // The program waits for a key and does nothing else: shows the frame that is due and sleeps
 // until the next frame, or, on the real clock with a screen that has not changed since the
-// last check, until input or the next change the backend must show.
+// last frame presented, until input or the next change the backend must show.
 void sleep_for_key() {
   present_if_due();
   nanos now = the_clock->now();
@@ -90,7 +89,7 @@ void reset_card() {
   keep_screen = false;
   restored = false;
   polled_empty = false;
-  still_screen.clear();
+  presented_screen.clear();
 }
 
 }  // namespace
@@ -145,7 +144,9 @@ void present_if_due() {
   int64_t k = frame_number();
   if (k > last_presented) {
     last_presented = k;
-    the_backend->present(current_frame());
+    Frame f = current_frame();
+    if (!the_clock->is_virtual()) screen_key(f, presented_screen);
+    the_backend->present(f);
   }
 }
 
