@@ -267,17 +267,26 @@ TEST(IdleProgram, TheMenuSleepsUntilAKeyComes) {
     runs.emplace_back([&c] {
       PtyProgram p(c.argv, art_dir, c.env);
       if (!p.ok()) return;
-      // The menu rises within half a second; the terminal reads everything meanwhile.
-      while (p.seconds() < 2.5 && !p.ended()) {
-        p.take_output(size_t{1} << 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // The terminal reads everything. The menu rises within half a second (longer in a
+      // sanitized build): the count starts once a second has passed as quietly as the goal
+      // asks, or after 20 s.
+      auto pass = [&](double seconds) {
+        double until = p.seconds() + seconds;
+        while (p.seconds() < until && !p.ended()) {
+          p.take_output(size_t{1} << 20);
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      };
+      pass(1);
+      for (long last = wakeups(p.pid()); p.seconds() < 20 && !p.ended();) {
+        pass(1);
+        long now = wakeups(p.pid());
+        if (now - last <= c.most / SECONDS) break;
+        last = now;
       }
       if (p.ended()) return;
       long before = wakeups(p.pid());
-      while (p.seconds() < 2.5 + SECONDS && !p.ended()) {
-        p.take_output(size_t{1} << 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
+      pass(SECONDS);
       if (!p.ended()) c.woken = wakeups(p.pid()) - before;
     });
   for (auto& t : runs) t.join();
