@@ -328,6 +328,39 @@ TEST(Renderer, Mode13hAsSixelWhenTheTerminalShowsThem) {
   }
 }
 
+TEST(Renderer, TheMarginIsTheBorderColourPaintedByTheClear) {
+  for (ColourDepth depth : {ColourDepth::Truecolor, ColourDepth::Palette256, ColourDepth::Ansi16}) {
+    TestFrame f;
+    fill_art(f, 3);
+    Renderer r(depth);
+    r.set_size({100, 30, 0, 0});
+    std::string out;
+    ASSERT_TRUE(r.render(f.frame(), out));
+    // The clear itself paints the margin (terminals clear in the current background): the
+    // full frame sends no more cells than the picture has.
+    ScreenModel m(100, 30);
+    ASSERT_TRUE(m.run(out)) << m.error();
+    EXPECT_LE(m.glyphs_written(), 80 * 25);
+    expect_shows(m, f, depth, 100, 30, "first frame");
+    // DAC entry 0 changes (the border colour with it): the margin follows.
+    f.dac[0][2] = 42;
+    out.clear();
+    ASSERT_TRUE(r.render(f.frame(), out));
+    ASSERT_TRUE(m.run(out)) << m.error();
+    expect_shows(m, f, depth, 100, 30, "DAC entry 0 changed");
+  }
+  // A notice that the terminal is too small shows on the terminal's own colours.
+  TestFrame f;
+  Renderer r(ColourDepth::Truecolor);
+  r.set_size({60, 20, 0, 0});
+  std::string out;
+  ASSERT_TRUE(r.render(f.frame(), out));
+  ScreenModel m(60, 20);
+  ASSERT_TRUE(m.run(out)) << m.error();
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_TRUE(m.at(x, y).bg == Colour{}) << x << "," << y;
+}
+
 TEST(Renderer, InvalidateRedrawsEverything) {
   TestFrame f;
   fill_art(f, 2);
