@@ -49,12 +49,13 @@ def startup_seconds(directory, runs=5):
 def terminal_figures(directory, idle_seconds=60, wakeup_seconds=10):
     if not shutil.which("tmux"):
         return None
-    session = "viewer-bench-%d" % os.getpid()
-    subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "100", "-y", "30",
-                    "-c", directory, viewer], check=True)
+    # A tmux server of its own, so that nothing else on the machine interferes.
+    tmux = ["tmux", "-L", "viewer-bench-%d" % os.getpid(), "-f", "/dev/null"]
+    subprocess.run(tmux + ["new-session", "-d", "-x", "100", "-y", "30", "-c", directory,
+                           viewer], check=True)
     try:
         time.sleep(2)
-        pid = subprocess.run(["tmux", "display", "-t", session, "-p", "#{pane_pid}"],
+        pid = subprocess.run(tmux + ["display", "-p", "#{pane_pid}"],
                              capture_output=True, text=True).stdout.strip()
         def cpu_ticks():
             with open("/proc/%s/stat" % pid) as f:
@@ -72,7 +73,7 @@ def terminal_figures(directory, idle_seconds=60, wakeup_seconds=10):
             peak = next(int(l.split()[1]) for l in f if l.startswith("VmHWM"))
         return peak / 1024, cpu, woken, counts
     finally:
-        subprocess.run(["tmux", "kill-session", "-t", session])
+        subprocess.run(tmux + ["kill-server"])
 
 
 def slow_link_seconds(directory, rate, esc_at=1.5, key_after=3.0):
@@ -141,6 +142,13 @@ def strace_counts(pid, seconds, calls):
     return counts
 
 
+def process_ticks(pid):
+    """CPU time of a process so far (user and system), in clock ticks."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
 def wakeups(pid):
     """Voluntary context switches of a process and all its threads: how often it slept."""
     total = 0
@@ -174,10 +182,12 @@ def window_idle(directory, seconds=10):
         try:
             time.sleep(2)
             before = wakeups(program.pid)
+            ticks = process_ticks(program.pid)
             time.sleep(seconds)
             rate = (wakeups(program.pid) - before) / seconds
+            cpu = (process_ticks(program.pid) - ticks) / os.sysconf("SC_CLK_TCK") / seconds * 100
             counts = strace_counts(program.pid, seconds, SLEEP_CALLS)
-            return rate, counts
+            return rate, cpu, counts
         finally:
             program.terminate()
             program.wait()
@@ -203,8 +213,9 @@ def main():
                          " ".join("%s %d" % kv for kv in sorted(counts.items())) or "none"))
     window = window_idle(art)
     if window is not None:
-        rate, counts = window
+        rate, cpu, counts = window
         rows.append(("viewer wakeups a second idle at the menu, window (Xvfb)", "%.1f" % rate))
+        rows.append(("viewer CPU idle at the menu over 10 s, window (Xvfb)", "%.2f %%" % cpu))
         if counts is not None:
             rows.append(("  system calls in 10 s idle at the menu (strace)",
                          " ".join("%s %d" % kv for kv in sorted(counts.items())) or "none"))
