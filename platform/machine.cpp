@@ -2,7 +2,6 @@
 #include "machine.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "keyboard.h"

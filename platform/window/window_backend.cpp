@@ -275,10 +275,13 @@ void WindowBackend::Display::run() {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
       handle_event(event, typed, quit, redraw);
 
-    bool new_frame = false, read = false;
+    bool new_frame = false, read = false, signalled = false;
     {
       std::lock_guard<std::mutex> lock(mutex);
       if (stop) break;
+      // Looked at under the lock, so that the notice below cannot fall between the program's
+      // look at it and its wait.
+      signalled = pending_signal != 0;
       keys.insert(keys.end(), typed.begin(), typed.end());
       quit_requested = quit_requested || quit;
       if (slot_number != shown_number) {
@@ -288,7 +291,7 @@ void WindowBackend::Display::run() {
       }
       read = read_requested;
     }
-    if (!typed.empty() || quit || pending_signal) program_cv.notify_all();
+    if (!typed.empty() || quit || signalled) program_cv.notify_all();
 
     if (new_frame) {
       render_frame(shown.frame, image);
