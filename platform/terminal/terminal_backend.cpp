@@ -314,7 +314,10 @@ class TerminalBackend final : public Backend {
       attributes_pending_ = false;
     if (attributes_pending_) return read_all();
     if (taking_) return read_one_key();
-    return false;
+    // Bytes read while the answer was awaited may still wait for their time to run out.
+    decoded_.clear();
+    decoder_.expire(monotonic_now(), decoded_);
+    return deliver();
   }
 
   // Reads all the terminal has sent, without waiting, and decides a lone Esc whose time is up.

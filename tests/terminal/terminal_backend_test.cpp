@@ -244,6 +244,25 @@ TEST(TerminalBackend, SixelAnswerTurnsMode13hIntoAnImage) {
   }
 }
 
+TEST(TerminalBackend, KeysTypedWhileTheAnswerIsAwaitedAreReadWithIt) {
+  Fixture f(80, 25, true);
+  ASSERT_TRUE(f.backend);
+  f.pty.read_output();
+  // The answer, and an Esc typed at the same moment: everything is read until the answer is
+  // in, and the Esc arrives once its time is up, without the program taking it.
+  f.pty.type("\x1b[?62;22c\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  f.backend->key_wanted(*f.clock);
+  f.wait_ms(200);
+  EXPECT_EQ(keyboard_take(), 0x011B);
+  EXPECT_EQ(unread(f.pty), 0);
+  // From then on keys wait in the terminal.
+  f.pty.type("z");
+  f.wait_ms(50);
+  EXPECT_FALSE(keyboard_has_key());
+  EXPECT_EQ(unread(f.pty), 1);
+}
+
 TEST(TerminalBackend, EndTakesALateAnswerOffTheLine) {
   Fixture f(80, 25, true);
   ASSERT_TRUE(f.backend);
