@@ -46,6 +46,7 @@ std::string final_screen_text(const Frame& frame, const TextColourCodes* colours
   const int rows = frame.rows == 50 ? 50 : 25;
   int last_row = frame.cursor_row - 1;
   if (last_row >= rows) last_row = rows - 1;
+  if (last_row < -1) last_row = -1;
   for (int y = last_row + 1; y < rows; ++y)
     for (int x = 0; x < 80; ++x)
       if (!blank(frame, frame.text + y * 160 + x * 2)) last_row = y;

@@ -79,6 +79,8 @@ TEST(FinalScreen, RowsDownToTheLastTextOrTheCursorAndNoTrailingBlanks) {
       {"blank screen, cursor lower: its empty rows", {}, 2, 25, "\n\n"},
       {"escape byte shows as its glyph", {{0, "x\x1B[2Jy"}}, 1, 25, "x\xE2\x86\x90[2Jy\n"},
       {"NUL and 0xFF are blanks", {{0, std::string("a\0\xFF", 3)}}, 1, 25, "a\n"},
+      {"a cursor above the screen", {{1, "b"}}, -7, 25, "\nb\n"},
+      {"a cursor below the screen", {{0, "c"}}, 300, 25, "c\n" + std::string(24, '\n')},
   };
   for (const Case& c : cases) {
     Screen s;
