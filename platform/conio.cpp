@@ -199,7 +199,7 @@ int getch() {
 int bioskey(int cmd) {
   switch (cmd) {
     case 0: return bios_read_key();
-    case 1: return pc::poll_for_key() ? keyboard_peek() : 0;
+    case 1: return pc::peek_key();
     default: return 0;
   }
 }

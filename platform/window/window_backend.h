@@ -32,11 +32,6 @@ std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::
 // True when a display is there to open a window on (DISPLAY or WAYLAND_DISPLAY set).
 bool display_available();
 
-// The text of a final text screen as UTF-8 lines, for the host's standard output when the
-// program leaves its screen behind: trailing blanks of each row and blank rows at the end
-// dropped. Empty in mode 13h.
-std::string final_screen_text(const Frame& frame);
-
 class WindowBackend final : public Backend {
  public:
   explicit WindowBackend(const WindowOptions& options);
