@@ -248,9 +248,7 @@ async function promptRow(program, script, cwd, env) {
 
 // A session: the program started from a shell line in the terminal, then steps of keys; after
 // each key the terminal must come to the headless dump of all keys so far. A step with
-// `prompt` ends at the key prompt of a replay; a step with `end` ends the program. A step with
-// `cursorTodo` checks the cursor after the end in a test of its own, marked as a known fault
-// that is being fixed (its failure is reported, but does not fail the run).
+// `prompt` ends at the key prompt of a replay; a step with `end` ends the program.
 async function runSession(t, { program, cwd, env, steps, keepsScreen }) {
   const name = path.basename(program);
   const before = [`$ ${name}`];
@@ -263,7 +261,7 @@ async function runSession(t, { program, cwd, env, steps, keepsScreen }) {
         t.test(step.name, { skip: 'an earlier step failed' }, () => {});
         continue;
       }
-      await t.test(step.name, { timeout: 4 * WAIT_MS }, async (st) => {
+      await t.test(step.name, { timeout: 4 * WAIT_MS }, async () => {
         try {
           const keys = step.keys.length ? step.keys : [null];
           for (let i = 0; i < keys.length; ++i) {
@@ -278,15 +276,8 @@ async function runSession(t, { program, cwd, env, steps, keepsScreen }) {
               const exit = await session.waitForExit(WAIT_MS);
               assert.strictEqual(exit.exitCode, dump.status, `${name}'s exit status`);
               const kept = keepsScreen ? dump : null;
-              const withCursor = !step.cursorTodo;
-              const check = () => normalScreenDiff(session, before, kept, withCursor);
+              const check = () => normalScreenDiff(session, before, kept, true);
               await session.waitFor(what, check, WAIT_MS);
-              if (step.cursorTodo) {
-                await st.test(`${step.name}: the cursor`, { todo: step.cursorTodo }, () => {
-                  const why = normalScreenDiff(session, before, kept, true);
-                  assert.strictEqual(why, null, why);
-                });
-              }
             } else if (last && step.prompt) {
               const row = await promptRow(program, script.join(','), cwd, env);
               await session.waitFor(what, promptCheck(session, dump, row), WAIT_MS);
@@ -357,8 +348,7 @@ const loaderWithoutTune = (env) => async (t) => {
       steps: [
         { name: 'the device menu', keys: [] },
         // The empty line is part of what stays: the cursor ends below it.
-        { name: 'the menu, the letter and an empty line after the end', keys: ['a'], end: true,
-          cursorTodo: 'the terminal backend leaves out the trailing empty line (issue 16)' },
+        { name: 'the menu, the letter and an empty line after the end', keys: ['a'], end: true },
       ],
     });
   } finally {
