@@ -9,7 +9,7 @@
 #include "headless/headless_backend.h"
 #include "machine.h"
 #include "terminal/terminal_backend.h"
-#include "window/window_backend.h"
+#include "window/window_module.h"
 
 #ifndef PROJECT_VERSION
 #define PROJECT_VERSION "0.1.0"
