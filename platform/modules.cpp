@@ -9,6 +9,8 @@ namespace pc {
 
 namespace {
 
+bool modules_allowed = true;
+
 std::string running_program() {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -34,7 +36,13 @@ std::string module_dir() {
   return folder_of(folder_of(program)) + "/lib/oxil";
 }
 
+void set_modules_allowed(bool allowed) { modules_allowed = allowed; }
+
 void* load_module_entry(const char* file, const char* entry, std::string& error) {
+  if (!modules_allowed) {
+    error = std::string(file) + ": not loaded in a headless run";
+    return nullptr;
+  }
   std::string path = module_dir() + "/" + file;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

@@ -16,4 +16,8 @@ void* load_module_entry(const char* file, const char* entry, std::string& error)
 // The folder modules are looked for in.
 std::string module_dir();
 
+// A headless run opens no window and no sound device: the command line turns modules off for
+// it, and the MOD-player kit then offers only its silent output.
+void set_modules_allowed(bool allowed);
+
 }  // namespace pc

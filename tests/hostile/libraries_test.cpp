@@ -56,17 +56,29 @@ TEST(Libraries, HeadlessRunsLoadNoDisplayOrAudioLibrary) {
   }
 }
 
-TEST(Libraries, LoaderLoadsTheSoundModuleOnlyToLookForDevices) {
+// A headless run opens no sound device: the loader offers its silent output and "No sound";
+// the first plays the tune silently behind the picture and ends with the credits, the second
+// ends at the menu.
+TEST(Libraries, HeadlessLoaderLoadsNoSoundSystem) {
   ScratchDir dir;
-  Result r = traced_headless(loader_path, dir.path(), "", "screen");
-  EXPECT_EQ(r.status, 124) << r.how();
-  if (WITH_SOUND) {
-    // The menu names the sound devices: looking for them loads the sound system.
-    EXPECT_NE(r.err.find("oxil-sound.so"), std::string::npos);
-  } else {
-    EXPECT_EQ(r.err.find("oxil-"), std::string::npos) << "no module in a build without sound";
-    EXPECT_EQ(display_or_audio(r.err), "");
-    EXPECT_NE(r.out.find("No sound"), std::string::npos) << r.out;
+  ASSERT_TRUE(
+      std::filesystem::copy_file(PROJECT_ROOT "/examples/loopsong.mod", dir / "loopsong.mod"));
+  const struct {
+    const char* name;
+    std::string keys;
+    int status;
+    const char* shown;
+  } cases[] = {
+      {"default output", "a,Space", 0, "This intro was coded by Kestrel"},
+      {"no sound", "b", 1, "a  Default output (silent: no sound device found)"},
+  };
+  for (const auto& c : cases) {
+    Result r = traced_headless(loader_path, dir.path(), c.keys, "text");
+    EXPECT_TRUE(r.exited && r.status == c.status) << c.name << ": " << r.how();
+    EXPECT_NE(r.err.find("file=libxmp"), std::string::npos) << c.name << ": the listing works";
+    EXPECT_EQ(display_or_audio(r.err), "") << c.name;
+    EXPECT_EQ(r.err.find("oxil-"), std::string::npos) << c.name << ": no module loaded";
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.name << "\n" << r.out;
   }
 }
 
