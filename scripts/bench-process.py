@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Whole-process figures of the viewer: start-up time to a menu that takes keys (the 25 paced
+"""Whole-process figures of the viewer: the bare start-up in an empty folder beside a trivial
+process (`true`) and the shared libraries it loads, start-up time to a menu that takes keys (the 25 paced
 rise steps cost nothing on the headless PC's virtual clock), peak memory, idle CPU and idle
 wakeups in the terminal backend (in tmux) and in the window, and the time the exit takes on a
 slow terminal against a fast one. Prints one table row per figure."""
@@ -44,6 +45,37 @@ def startup_seconds(directory, runs=5):
             raise SystemExit("viewer --headless ended with %d" % r.returncode)
     times.sort()
     return times[len(times) // 2]
+
+
+# Libraries a terminal or headless run must not load: they belong to the window and the sound.
+DISPLAY_AND_AUDIO = ("libSDL2", "libX11", "libwayland", "libpulse", "libasound")
+
+
+def bare_start(directory, runs=41):
+    """Median wall time of `viewer --headless --dump state` and of `true`, run alternately."""
+    viewer_run = [viewer, "--headless", "--dump", "state"]
+    trivial = [shutil.which("true") or "/bin/true"]
+    times = {0: [], 1: []}
+    for _ in range(runs):
+        for k, argv in enumerate((viewer_run, trivial)):
+            t = time.perf_counter()
+            subprocess.run(argv, cwd=directory, stdout=subprocess.DEVNULL)
+            times[k].append(time.perf_counter() - t)
+    return [sorted(times[k])[runs // 2] for k in (0, 1)]
+
+
+def loaded_libraries(directory):
+    """The shared objects the dynamic loader loads for `viewer --headless --dump state`."""
+    env = dict(os.environ, LD_DEBUG="files")
+    r = subprocess.run([viewer, "--headless", "--dump", "state"], cwd=directory, env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    names = []
+    for line in r.stderr.splitlines():
+        if "file=" in line and ("needed by" in line or "dynamically loaded" in line):
+            name = os.path.basename(line.split("file=", 1)[1].split()[0])
+            if name not in names:
+                names.append(name)
+    return names
 
 
 def terminal_figures(directory, idle_seconds=60, wakeup_seconds=10):
@@ -198,6 +230,15 @@ def window_idle(directory, seconds=10):
 
 def main():
     rows = []
+    with tempfile.TemporaryDirectory() as d:
+        viewer_s, true_s = bare_start(d)
+        libraries = loaded_libraries(d)
+    rows.append(("viewer --headless --dump state, empty folder", "%.2f ms" % (viewer_s * 1000)))
+    rows.append(("true (a trivial process), same runs", "%.2f ms" % (true_s * 1000)))
+    rows.append(("  ratio (goal: within 2x)", "%.2fx" % (viewer_s / true_s)))
+    rows.append(("  shared libraries loaded", "%d: %s" % (len(libraries), " ".join(libraries))))
+    bad = [n for n in libraries if n.startswith(DISPLAY_AND_AUDIO)]
+    rows.append(("  display or audio libraries among them", ", ".join(bad) if bad else "none"))
     rows.append(("viewer start to menu, bundled art pack (headless)", "%.1f ms" % (startup_seconds(art) * 1000)))
     with tempfile.TemporaryDirectory() as d:
         make_many(d, 1759)
