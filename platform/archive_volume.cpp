@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -232,8 +233,18 @@ bool mount_archive(const char* path, std::string& error) {
     return false;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Readers turn the local times of entries into times with the C library, which would read
+  // the time zone files for each entry. The times are not used: a fixed zone while reading
+  // keeps every file but the archive unopened.
+  const char* zone = std::getenv("TZ");
+  std::string saved_zone = zone ? zone : "";
+  setenv("TZ", "UTC0", 1);
   std::vector<ArchiveFile> files;
   bool ok = read_archive(fd, files, error);
+  if (zone)
+    setenv("TZ", saved_zone.c_str(), 1);
+  else
+    unsetenv("TZ");
   close(fd);
   if (!ok) {
     error = printable(path) + ": " + error;
