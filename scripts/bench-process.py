@@ -8,6 +8,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 viewer = os.path.join(build, "viewer", "viewer")
@@ -27,16 +28,59 @@ def make_many(directory, count):
             f.write(body + b"\x1a" + sauce("Piece %d" % i, "Bench", "Oxil", "19941224"))
 
 
-def startup_seconds(directory, runs=5):
+def startup_seconds(directory, runs=5, path=None):
+    return median_run([viewer, "--headless"] + ([path] if path else []), directory, runs, 124)[0]
+
+
+def median_run(argv, directory, runs, status):
+    """Median wall time of whole runs, and the peak resident size (MB) of one more run, taken by
+    GNU time (the resource usage of a child of this process would include the forked copy of
+    this process before the exec)."""
     times = []
     for _ in range(runs):
         t = time.perf_counter()
-        r = subprocess.run([viewer, "--headless"], cwd=directory, stdout=subprocess.DEVNULL)
+        r = subprocess.run(argv, cwd=directory, stdout=subprocess.DEVNULL)
         times.append(time.perf_counter() - t)
-        if r.returncode != 124:
-            raise SystemExit("viewer --headless ended with %d" % r.returncode)
+        if r.returncode != status:
+            raise SystemExit("%s ended with %d" % (argv[0], r.returncode))
     times.sort()
-    return times[len(times) // 2]
+    peak = None
+    if runs > 1 and os.path.exists("/usr/bin/time"):
+        r = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=directory,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        peak = int(r.stderr.strip().splitlines()[-1]) / 1024
+    return times[len(times) // 2], peak
+
+
+def file_cost_rows(directory, runs=15):
+    """The viewer's start to menu over many files, against tail reading the same 129 bytes of
+    each file (the floor: open, read of the tail, close), run alternately as whole processes."""
+    files = sorted(f for f in os.listdir(directory) if f.endswith(".ANS"))
+    tails, starts = [], []
+    for _ in range(runs):
+        tails.append(median_run(["tail", "-q", "-c", "129"] + files, directory, 1, 0)[0])
+        starts.append(median_run([viewer, "--headless"], directory, 1, 124)[0])
+    tail, start = sorted(tails)[runs // 2], sorted(starts)[runs // 2]
+    return [("`tail -q -c 129` over the same 1,759 files", "%.1f ms" % (tail * 1000)),
+            ("viewer start to menu over them, against that tail", "%.1f ms (%.2fx)" % (start * 1000, start / tail))]
+
+
+def archive_rows(directory, runs=9):
+    """Start to menu from a ZIP of the files against the same files in the folder."""
+    rows = []
+    with tempfile.TemporaryDirectory() as d:
+        pack = os.path.join(d, "pack.zip")
+        with zipfile.ZipFile(pack, "w", zipfile.ZIP_DEFLATED) as z:
+            for f in sorted(os.listdir(directory)):
+                z.write(os.path.join(directory, f), "pack/" + f)
+        folder, folder_peak = median_run([viewer, "--headless", directory], d, runs, 124)
+        archive, archive_peak = median_run([viewer, "--headless", pack], d, runs, 124)
+        rows.append(("viewer start to menu, the 1,759 files in a ZIP, against the folder",
+                     "%.1f ms vs %.1f ms (%.2fx)" % (archive * 1000, folder * 1000, archive / folder)))
+        if archive_peak is not None:
+            rows.append(("viewer peak memory, ZIP / folder (headless)",
+                         "%.1f MB / %.1f MB" % (archive_peak, folder_peak)))
+    return rows
 
 
 def terminal_figures(directory, idle_seconds=10):
@@ -69,6 +113,8 @@ def main():
     with tempfile.TemporaryDirectory() as d:
         make_many(d, 1759)
         rows.append(("viewer start to menu, 1,759 files (headless)", "%.1f ms" % (startup_seconds(d) * 1000)))
+        rows += file_cost_rows(d)
+        rows += archive_rows(d)
     peak, cpu = terminal_figures(art)
     if peak is not None:
         rows.append(("viewer peak memory, terminal backend", "%.1f MB" % peak))
