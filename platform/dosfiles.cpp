@@ -335,9 +335,11 @@ FILE* dos_fopen(const char* name, const char* mode) {
   std::string upper;
   for (const char* p = name; *p; ++p)
     upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  // The listing of the last search may be stale in either direction: a name it does not have,
+  // or has as something other than an ordinary file, is looked up again.
   const Entry* e = find_dos_name(upper);
-  bool fresh = !e;
-  if (!e) {
+  bool fresh = !e || !e->ordinary;
+  if (fresh) {
     remember_listing(read_directory());
     e = find_dos_name(upper);
   }
@@ -348,7 +350,7 @@ FILE* dos_fopen(const char* name, const char* mode) {
   if (e->archived >= 0) return pc::open_archive_file(static_cast<size_t>(e->archived));
   off_t size = 0;
   int fd = open_ordinary(e->real.c_str(), size);
-  if (fd < 0 && errno == ENOENT && !fresh) {
+  if (fd < 0 && !fresh) {
     // The listing of the last search is stale (the file was renamed or removed since): look
     // again before giving up.
     remember_listing(read_directory());
