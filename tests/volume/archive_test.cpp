@@ -377,13 +377,16 @@ TEST_F(ArchivePack, AWholeRunOpensOnlyTheArchiveAndSharedLibrariesAndWritesNothi
                        "Space,F4,F3,F5,*,.,*,Enter,F8,Left,Right,F1,Space,Escape,Space",
                        "state");
   o.argv.push_back(file);
-  o.argv.insert(o.argv.begin(), {strace, "-f", "-qq", "-y", "-s", "256", "-e", "signal=none", "-e",
-                                 "trace=%file,%desc,%process", "-o", logs / "calls"});
+  // One log per thread, so that no call is split over two lines by another thread's.
+  o.argv.insert(o.argv.begin(), {strace, "-f", "-ff", "-qq", "-y", "-s", "256", "-e", "signal=none",
+                                 "-e", "trace=%file,%desc,%process", "-o", logs / "calls"});
   const char* asan = getenv("ASAN_OPTIONS");
   o.env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"});
   Result r = run(o);
   ASSERT_TRUE(r.exited && r.status == 1) << r.how();
-  std::istringstream in(read_file(logs / "calls"));
+  std::string log;
+  for (const auto& f : std::filesystem::directory_iterator(logs.path())) log += read_file(f.path());
+  std::istringstream in(log);
   std::string line;
   const std::regex opened(
       R"re(^(\d+ )?(open|openat|openat2|creat)\(.*"([^"]*)".* = (\d+)<([^>]*)>)re");

@@ -28,7 +28,7 @@ TEST(FileCosts, EachListedFileCostsAtMostFourSystemCalls) {
     SCOPED_TRACE(script);
     Options o = headless(viewer_path, art.path(), script, "text");
     o.argv.insert(o.argv.begin(),
-                  {strace, "-f", "-qq", "-y", "-e", "signal=none", "-o", logs / "calls"});
+                  {strace, "-f", "-ff", "-qq", "-y", "-e", "signal=none", "-o", logs / "calls"});
     const char* asan = getenv("ASAN_OPTIONS");
     o.env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"});
     Result r = run(o);
@@ -36,7 +36,13 @@ TEST(FileCosts, EachListedFileCostsAtMostFourSystemCalls) {
     // Every call that names one of the files or works on its descriptor (strace -y shows
     // `3</path/F0001.ANS>`), by file.
     std::map<std::string, std::vector<std::string>> calls;
-    std::istringstream in(read_file(logs / "calls"));
+    // One log per thread, so that no call is split over two lines by another thread's.
+    std::string log;
+    for (const auto& f : std::filesystem::directory_iterator(logs.path())) {
+      log += read_file(f.path());
+      std::filesystem::remove(f.path());
+    }
+    std::istringstream in(log);
     std::string line;
     const std::regex file(R"(F\d{4}\.ANS)");
     std::smatch m;
