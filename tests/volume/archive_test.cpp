@@ -400,10 +400,11 @@ TEST_F(ArchivePack, AWholeRunOpensOnlyTheArchiveAndSharedLibrariesAndWritesNothi
       std::string target = m[5].str();
       // The sanitizers' run-time reads the process's own /proc files.
       bool sanitizer = sanitized_build && target.rfind("/proc/", 0) == 0;
-      if (target == file)
+      if (target == file) {
         ++archive_opens;
-      else if (!sanitizer)
+      } else if (!sanitizer) {
         EXPECT_TRUE(std::regex_match(target, library)) << line;
+      }
     } else if (std::regex_search(line, m, writes)) {
       EXPECT_EQ(m[3].str().rfind("pipe:[", 0), 0u) << line;
     } else {
