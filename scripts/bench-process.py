@@ -36,14 +36,18 @@ def median_run(argv, directory, runs, status):
     """Median wall time of whole runs, and the peak resident size (MB) of one more run, taken by
     GNU time (the resource usage of a child of this process would include the forked copy of
     this process before the exec)."""
-    times = []
+    times, cpus = [], []
     for _ in range(runs):
         t = time.perf_counter()
-        r = subprocess.run(argv, cwd=directory, stdout=subprocess.DEVNULL)
+        p = subprocess.Popen(argv, cwd=directory, stdout=subprocess.DEVNULL)
+        _, wait_status, usage = os.wait4(p.pid, 0)
         times.append(time.perf_counter() - t)
-        if r.returncode != status:
-            raise SystemExit("%s ended with %d" % (argv[0], r.returncode))
+        cpus.append(usage.ru_utime + usage.ru_stime)
+        if os.waitstatus_to_exitcode(wait_status) != status:
+            raise SystemExit("%s ended with %d" % (argv[0], os.waitstatus_to_exitcode(wait_status)))
     times.sort()
+    cpus.sort()
+    median_run.cpu = cpus[len(cpus) // 2]
     peak = None
     if runs > 1 and os.path.exists("/usr/bin/time"):
         r = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=directory,
@@ -56,13 +60,19 @@ def file_cost_rows(directory, runs=15):
     """The viewer's start to menu over many files, against tail reading the same 129 bytes of
     each file (the floor: open, read of the tail, close), run alternately as whole processes."""
     files = sorted(f for f in os.listdir(directory) if f.endswith(".ANS"))
-    tails, starts = [], []
+    tails, starts, tail_cpus, start_cpus = [], [], [], []
     for _ in range(runs):
         tails.append(median_run(["tail", "-q", "-c", "129"] + files, directory, 1, 0)[0])
+        tail_cpus.append(median_run.cpu)
         starts.append(median_run([viewer, "--headless"], directory, 1, 124)[0])
-    tail, start = sorted(tails)[runs // 2], sorted(starts)[runs // 2]
-    return [("`tail -q -c 129` over the same 1,759 files", "%.1f ms" % (tail * 1000)),
-            ("viewer start to menu over them, against that tail", "%.1f ms (%.2fx)" % (start * 1000, start / tail))]
+        start_cpus.append(median_run.cpu)
+    mid = lambda l: sorted(l)[runs // 2]
+    tail, start, tail_cpu, start_cpu = mid(tails), mid(starts), mid(tail_cpus), mid(start_cpus)
+    return [("`tail -q -c 129` over the same 1,759 files, wall (CPU)",
+             "%.1f ms (%.1f ms)" % (tail * 1000, tail_cpu * 1000)),
+            ("viewer start to menu over them, wall (CPU), against that tail",
+             "%.1f ms (%.1f ms), %.2fx (%.2fx)" % (start * 1000, start_cpu * 1000, start / tail,
+                                                  start_cpu / tail_cpu))]
 
 
 def archive_rows(directory, runs=9):
@@ -74,9 +84,13 @@ def archive_rows(directory, runs=9):
             for f in sorted(os.listdir(directory)):
                 z.write(os.path.join(directory, f), "pack/" + f)
         folder, folder_peak = median_run([viewer, "--headless", directory], d, runs, 124)
+        folder_cpu = median_run.cpu
         archive, archive_peak = median_run([viewer, "--headless", pack], d, runs, 124)
-        rows.append(("viewer start to menu, the 1,759 files in a ZIP, against the folder",
-                     "%.1f ms vs %.1f ms (%.2fx)" % (archive * 1000, folder * 1000, archive / folder)))
+        archive_cpu = median_run.cpu
+        rows.append(("viewer start to menu, the 1,759 files in a ZIP against the folder, wall (CPU)",
+                     "%.1f vs %.1f ms, %.2fx (%.1f vs %.1f ms, %.2fx)" %
+                     (archive * 1000, folder * 1000, archive / folder, archive_cpu * 1000,
+                      folder_cpu * 1000, archive_cpu / folder_cpu)))
         if archive_peak is not None:
             rows.append(("viewer peak memory, ZIP / folder (headless)",
                          "%.1f MB / %.1f MB" % (archive_peak, folder_peak)))
