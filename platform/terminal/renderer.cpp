@@ -143,7 +143,7 @@ bool Renderer::unchanged(const Frame& frame) const {
   if (std::memcmp(frame.dac, last_dac_, sizeof last_dac_) != 0) return false;
   if (std::memcmp(frame.attr_palette, last_attr_palette_, sizeof last_attr_palette_) != 0)
     return false;
-  if (frame.mode == 0x13)
+  if (frame.mode == MODE_VGA13)
     return std::memcmp(frame.pixels, last_pixels_.data(), last_pixels_.size()) == 0;
   return frame.cursor_col == last_cursor_col_ && frame.cursor_row == last_cursor_row_ &&
          frame.cursor_visible == last_cursor_visible_ &&
@@ -156,7 +156,7 @@ void Renderer::remember(const Frame& frame) {
   last_rows_ = frame.rows;
   std::memcpy(last_dac_, frame.dac, sizeof last_dac_);
   std::memcpy(last_attr_palette_, frame.attr_palette, sizeof last_attr_palette_);
-  if (frame.mode == 0x13) {
+  if (frame.mode == MODE_VGA13) {
     last_pixels_.assign(frame.pixels, frame.pixels + 320 * 200);
     last_text_.clear();
   } else {
@@ -185,7 +185,7 @@ bool Renderer::render(const Frame& frame, std::string& out) {
   }
   target_.assign(cells, Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false});
 
-  bool sixel_picture = frame.mode == 0x13 && sixel_ && fit_sixel(size_).width > 0;
+  bool sixel_picture = frame.mode == MODE_VGA13 && sixel_ && fit_sixel(size_).width > 0;
   if (sixel_picture) {
     draw_sixel(frame, body);
   } else {
@@ -197,7 +197,7 @@ bool Renderer::render(const Frame& frame, std::string& out) {
       std::fill(shown_.begin(), shown_.end(), Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false});
       sixel_shown_ = false;
     }
-    if (frame.mode == 0x13)
+    if (frame.mode == MODE_VGA13)
       build_half_blocks(frame);
     else if (size_.cols < 80 || size_.rows < frame.rows)
       build_notice(frame.rows);
@@ -386,7 +386,7 @@ void Renderer::draw_sixel(const Frame& frame, std::string& body) {
 
 void Renderer::place_cursor(const Frame& frame, std::string& body) {
   int left = (size_.cols - 80) / 2, top = (size_.rows - frame.rows) / 2;
-  bool fits = frame.mode != 0x13 && size_.cols >= 80 && size_.rows >= frame.rows;
+  bool fits = frame.mode != MODE_VGA13 && size_.cols >= 80 && size_.rows >= frame.rows;
   bool visible = fits && frame.cursor_visible && frame.cursor_col >= 0 && frame.cursor_col < 80 &&
                  frame.cursor_row >= 0 && frame.cursor_row < frame.rows;
   if (visible) {
