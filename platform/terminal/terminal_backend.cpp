@@ -99,8 +99,7 @@ class TerminalBackend final : public Backend {
     }
   }
 
-  void key_wanted(Clock& clock) override {
-    (void)clock;
+  void key_wanted(Clock&) override {
     handle_events();
     read_input();
   }
