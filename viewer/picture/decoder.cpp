@@ -63,37 +63,32 @@ void item_done(AnsiDecoding& d) {
   d.step = d.cur.y >= ANSI_ROWS ? AnsiDecoding::ENDED : AnsiDecoding::NEXT_BYTE;
 }
 
-// How many of the `n` bytes from `p` on come before the first ESC, CR or end mark: the bytes
-// that are drawn as characters, found with the C library's search.
-size_t plain_bytes(const unsigned char* p, size_t n) {
-  for (int stop : {ESC, CR, END_OF_TEXT})
-    if (const void* at = std::memchr(p, stop, n))
-      n = static_cast<size_t>(static_cast<const unsigned char*>(at) - p);
-  return n;
-}
+// The bytes that are not drawn as characters when they start an item.
+constexpr std::array<bool, 256> NOT_DRAWN = [] {
+  std::array<bool, 256> t{};
+  t[ESC] = t[CR] = t[END_OF_TEXT] = true;
+  return t;
+}();
 
 // Draws bytes[i] and the characters after it up to the next byte that is not drawn, the end of
 // the bytes or row 400; returns the index after the last one drawn. A run of text is most of
-// any picture, so it is written a row's part at a time rather than one item at a time.
+// any picture, so it is drawn in one tight loop rather than one item at a time.
 size_t draw_run(AnsiDecoding& d, const unsigned char* bytes, size_t i, size_t size) {
+  unsigned char* picture = d.picture;
   const unsigned char attribute = d.pen.current_attribute;
-  for (bool first = true;; first = false) {
-    const size_t row_left = static_cast<size_t>(81 - d.cur.x);
-    const size_t avail = size - i < row_left ? size - i : row_left;
-    // The first byte is drawn whatever it is (a file may start with the end mark).
-    const size_t n =
-        first ? 1 + plain_bytes(bytes + i + 1, avail - 1) : plain_bytes(bytes + i, avail);
-    unsigned char* c = cell(d.picture, d.cur.x, d.cur.y);
-    for (size_t k = 0; k < n; ++k) {
-      c[2 * k] = bytes[i + k];
-      c[2 * k + 1] = attribute;
+  int x = d.cur.x, y = d.cur.y;
+  // The first byte is drawn whatever it is (a file may start with the end mark).
+  do {
+    unsigned char* c = picture + cell_offset(x, y);
+    c[0] = bytes[i++];
+    c[1] = attribute;
+    if (++x > 80) {
+      x = 1;
+      if (++y >= ANSI_ROWS) break;
     }
-    i += n;
-    d.cur.x += static_cast<int>(n);
-    if (d.cur.x <= 80) break;  // a byte that is not drawn comes next, or the bytes end
-    d.cur.x = 1;
-    if (++d.cur.y >= ANSI_ROWS) break;
-  }
+  } while (i < size && !NOT_DRAWN[bytes[i]]);
+  d.cur.x = x;
+  d.cur.y = y;
   item_done(d);
   return i;
 }
