@@ -134,7 +134,7 @@ TEST_F(ScrollViewTest, ScrollKeysMoveAndRedrawByTheirRules) {
 
 TEST_F(ScrollViewTest, StatusRowAndHiddenCursor) {
   HeadlessPc pc({press(ESCAPE)});
-  for (int x = 76; x <= 80; ++x) text_memory[24 * 160 + (x - 1) * 2] = 'q';
+  for (int x = 76; x <= 80; ++x) *text_cell(x, 25) = 'q';
   dir.write("ROWS.ANS", numbered_picture(30));
   EXPECT_EQ(openansi("ROWS.ANS"), 0);
   EXPECT_EQ(screen_text(1, 75, 25), STATUS);

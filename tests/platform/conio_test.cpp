@@ -81,7 +81,7 @@ TEST_F(Conio, MovetextCopiesOverlappingRectanglesCorrectly) {
   movetext(1, 1, 80, 24, 1, 2);
   for (int y = 2; y <= 25; ++y) EXPECT_EQ(ch_at(40, y), y) << "row " << y;
   // Right by three columns within one row.
-  for (int x = 1; x <= 80; ++x) text_memory[(x - 1) * 2] = static_cast<unsigned char>(x);
+  for (int x = 1; x <= 80; ++x) *text_cell(x, 1) = static_cast<unsigned char>(x);
   movetext(1, 1, 10, 1, 4, 1);
   for (int x = 4; x <= 13; ++x) EXPECT_EQ(ch_at(x, 1), x - 3) << "column " << x;
 }
