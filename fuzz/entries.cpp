@@ -104,9 +104,10 @@ const char* check_picture(const ANSI& pic) {
     for (int i = 0; i < ANSI_ROW_BYTES; i += 2)
       if (first[i] != 0x20 || first[i + 1] != first[1])
         return "a row below the picture holds more than blanks";
-  for (int row = pic.lines + 1; row < ANSI_ROWS; ++row)
-    if (std::memcmp(first, pic.Ansi + row * ANSI_ROW_BYTES, ANSI_ROW_BYTES) != 0)
-      return "rows below the picture differ";
+  // Each row equal to the one above it: one comparison of the block with itself a row later.
+  const size_t below = static_cast<size_t>(ANSI_ROWS - pic.lines - 1) * ANSI_ROW_BYTES;
+  if (std::memcmp(first, first + ANSI_ROW_BYTES, below) != 0)
+    return "rows below the picture differ";
   return nullptr;
 }
 
