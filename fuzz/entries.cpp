@@ -53,6 +53,7 @@ bool write_input(const uint8_t* data, size_t size) {
 using testkit::ProgramEnded;
 
 constexpr uint64_t FNV_START = 14695981039346656037ull;
+bool fingerprints = false;  // keep_outcomes()
 uint64_t run_fingerprint = FNV_START;
 
 uint64_t fnv(uint64_t h, const void* data, size_t size) {
@@ -73,6 +74,7 @@ class HeadlessPc : public testkit::HeadlessPc {
  public:
   using testkit::HeadlessPc::HeadlessPc;
   ~HeadlessPc() {
+    if (!fingerprints) return;
     // Before the base class stops the PC, which clears the card.
     run_fingerprint = fnv(run_fingerprint, text_memory, sizeof text_memory);
     run_fingerprint = fnv(run_fingerprint, vga_memory, sizeof vga_memory);
@@ -121,6 +123,8 @@ void prepare() {
 
 void finish() { scratch.reset(); }
 
+void keep_outcomes() { fingerprints = true; }
+
 uint64_t last_outcome() {
   uint64_t h = run_fingerprint;
   run_fingerprint = FNV_START;
@@ -145,7 +149,8 @@ const char* run_decoder(const uint8_t* data, size_t size) {
   constexpr size_t PIECES_UP_TO = 1024;
   static unsigned char whole[ANSI_SIZE], pieces[ANSI_SIZE];
   ANSI pic{decode_ansi(data, size, whole), whole};
-  run_fingerprint = fnv(fnv(run_fingerprint, whole, sizeof whole), &pic.lines, sizeof pic.lines);
+  if (fingerprints)
+    run_fingerprint = fnv(fnv(run_fingerprint, whole, sizeof whole), &pic.lines, sizeof pic.lines);
   if (const char* problem = check_picture(pic)) return problem;
   if (size > PIECES_UP_TO) return nullptr;
   AnsiDecoding d;

@@ -20,6 +20,9 @@ void prepare();
 // Goes back to the directory that was current before prepare() and removes the scratch one.
 void finish();
 
+// From now on every run keeps a fingerprint of what it left, for last_outcome(). The fuzz
+// programs leave it off: it costs time on every input.
+void keep_outcomes();
 // A fingerprint of what the last run left behind: the text memory, pixels and DAC of its
 // headless PC as it stopped, the picture it decoded, and the viewer's state now when the run
 // used it. An input must give the same fingerprint whatever ran before it.

@@ -37,7 +37,10 @@ std::string bytes_of(const fs::path& file) {
 
 class FuzzRegressions : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { fuzz::prepare(); }
+  static void SetUpTestSuite() {
+    fuzz::prepare();
+    fuzz::keep_outcomes();
+  }
   static void TearDownTestSuite() { fuzz::finish(); }
 };
 
