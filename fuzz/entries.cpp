@@ -47,7 +47,7 @@ constexpr const char* INPUT_NAME = "FUZZ.ANS";
 std::unique_ptr<testkit::ScratchDir> scratch;
 
 bool write_input(const uint8_t* data, size_t size) {
-  return scratch->write(INPUT_NAME, std::string(reinterpret_cast<const char*>(data), size));
+  return scratch->write(INPUT_NAME, data, size);
 }
 
 using testkit::ProgramEnded;

@@ -1,12 +1,12 @@
 // Scratch files for tests, fuzz targets and benchmarks.
 #include "scratch_dir.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace testkit {
@@ -38,9 +38,21 @@ ScratchDir::~ScratchDir() {
 }
 
 bool ScratchDir::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(path_ + "/" + name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return write(name, bytes.data(), bytes.size());
+}
+
+// Plain system calls: the fuzz targets write one file per input.
+bool ScratchDir::write(const std::string& name, const void* data, size_t size) const {
+  int fd = open((path_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const auto* p = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, p + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return close(fd) == 0 && done == size;
 }
 
 }  // namespace testkit

@@ -2,6 +2,7 @@
 // (or /tmp) made current for the life of the object, and names for files outside it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace testkit {
@@ -20,6 +21,7 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
   // Writes `bytes` to the file `name` inside the directory; false when it cannot.
   bool write(const std::string& name, const std::string& bytes) const;
+  bool write(const std::string& name, const void* data, size_t size) const;
   const std::string& path() const { return path_; }
 
  private:
