@@ -8,15 +8,16 @@
 #include <cstdint>
 
 #include "clock.h"
+#include "video_modes.h"
 
 namespace pc {
 
 // A snapshot of what the card shows. Pointers refer to live memory and are valid only for the
 // duration of the call that receives the frame; a backend copies what it keeps.
 struct Frame {
-  int64_t number = 0;  // frames since the program started
-  int mode = 3;        // 3, 64 (80x50) or 0x13
-  int rows = 25;       // text rows of the mode (the first rows * 160 bytes of `text` are shown)
+  int64_t number = 0;      // frames since the program started
+  int mode = MODE_TEXT80;  // MODE_TEXT80, MODE_TEXT80X50 or MODE_VGA13
+  int rows = 25;           // text rows of the mode (the first rows * 160 bytes of `text` are shown)
   const unsigned char* text = nullptr;          // text memory
   const unsigned char* pixels = nullptr;        // mode-13h memory, 320 x 200
   const unsigned char (*dac)[3] = nullptr;      // 256 entries, 6-bit red, green, blue
@@ -48,7 +49,7 @@ class Backend {
 
   // The program asks for a key (kbhit, getch, bioskey) and the BIOS buffer is empty. A backend
   // may deliver a key now; the headless backend feeds its script here.
-  virtual void key_wanted(Clock& clock) { (void)clock; }
+  virtual void key_wanted(Clock&) {}
 
   // The program asks whether a key is there (kbhit) and the BIOS buffer is empty: true when
   // input waits that the backend has not put into the buffer. The terminal backend looks

@@ -42,7 +42,7 @@ bool blank(const Frame& frame, const unsigned char* cell) {
 std::string final_screen_text(const Frame& frame, const TextColourCodes* colours,
                               const char* line_end) {
   std::string out;
-  if (frame.mode == 0x13 || !frame.text) return out;
+  if (frame.mode == MODE_VGA13 || !frame.text) return out;
   const int rows = frame.rows == 50 ? 50 : 25;
   int last_row = frame.cursor_row - 1;
   if (last_row >= rows) last_row = rows - 1;

@@ -41,7 +41,7 @@ void screen_key(const Frame& f, std::vector<unsigned char>& key) {
   key.push_back(static_cast<unsigned char>(f.cursor_row));
   const unsigned char* dac_bytes = &f.dac[0][0];
   key.insert(key.end(), dac_bytes, dac_bytes + 768);
-  if (f.mode == 0x13)
+  if (f.mode == MODE_VGA13)
     key.insert(key.end(), f.pixels, f.pixels + 320 * 200);
   else
     key.insert(key.end(), f.text, f.text + f.rows * 160);
@@ -60,7 +60,7 @@ nanos next_visible_change(nanos now) {
   nanos never = now + LONGEST_IDLE;
   if (!the_backend->shows_blink_phases()) return never;
   Frame f = current_frame();
-  if (f.mode == 0x13) return never;
+  if (f.mode == MODE_VGA13) return never;
   int period = 0;
   if (f.cursor_visible && f.cursor_row >= 0 && f.cursor_row < f.rows) period = 8;
   for (int i = 1; i < f.rows * 160 && !period; i += 2)

@@ -145,7 +145,7 @@ bool Renderer::unchanged(const Frame& frame) const {
   if (std::memcmp(frame.dac, last_dac_, sizeof last_dac_) != 0) return false;
   if (std::memcmp(frame.attr_palette, last_attr_palette_, sizeof last_attr_palette_) != 0)
     return false;
-  if (frame.mode == 0x13)
+  if (frame.mode == MODE_VGA13)
     return std::memcmp(frame.pixels, last_pixels_.data(), last_pixels_.size()) == 0;
   return frame.cursor_col == last_cursor_col_ && frame.cursor_row == last_cursor_row_ &&
          frame.cursor_visible == last_cursor_visible_ &&
@@ -158,7 +158,7 @@ void Renderer::remember(const Frame& frame) {
   last_rows_ = frame.rows;
   std::memcpy(last_dac_, frame.dac, sizeof last_dac_);
   std::memcpy(last_attr_palette_, frame.attr_palette, sizeof last_attr_palette_);
-  if (frame.mode == 0x13) {
+  if (frame.mode == MODE_VGA13) {
     last_pixels_.assign(frame.pixels, frame.pixels + 320 * 200);
     last_text_.clear();
   } else {
@@ -174,8 +174,8 @@ bool Renderer::render(const Frame& frame, std::string& out) {
   if (unchanged(frame)) return false;
   std::string body;
   size_t cells = static_cast<size_t>(size_.cols) * static_cast<size_t>(size_.rows);
-  bool sixel_picture = frame.mode == 0x13 && sixel_ && fit_sixel(size_).width > 0;
-  bool notice = frame.mode != 0x13 && (size_.cols < 80 || size_.rows < frame.rows);
+  bool sixel_picture = frame.mode == MODE_VGA13 && sixel_ && fit_sixel(size_).width > 0;
+  bool notice = frame.mode != MODE_VGA13 && (size_.cols < 80 || size_.rows < frame.rows);
   // Around the picture the terminal shows the border colour, as a monitor showed the VGA's
   // overscan (DAC entry 0, black), not the terminal's own background; a notice shows on the
   // terminal's own colours.
@@ -183,7 +183,7 @@ bool Renderer::render(const Frame& frame, std::string& out) {
   picture_ = {};
   target_.assign(cells, Cell{' ', DONT_CARE, margin, false});
   if (!sixel_picture) {
-    if (frame.mode == 0x13)
+    if (frame.mode == MODE_VGA13)
       build_half_blocks(frame);
     else if (notice)
       build_notice(frame.rows);
@@ -407,7 +407,7 @@ void Renderer::draw_sixel(const Frame& frame, TermColour margin, std::string& bo
 
 void Renderer::place_cursor(const Frame& frame, std::string& body) {
   int left = (size_.cols - 80) / 2, top = (size_.rows - frame.rows) / 2;
-  bool fits = frame.mode != 0x13 && size_.cols >= 80 && size_.rows >= frame.rows;
+  bool fits = frame.mode != MODE_VGA13 && size_.cols >= 80 && size_.rows >= frame.rows;
   bool visible = fits && frame.cursor_visible && frame.cursor_col >= 0 && frame.cursor_col < 80 &&
                  frame.cursor_row >= 0 && frame.cursor_row < frame.rows;
   if (visible) {
@@ -423,7 +423,7 @@ void Renderer::place_cursor(const Frame& frame, std::string& body) {
 // ---- The final screen left behind ------------------------------------------------------------
 
 std::string final_screen_text(const Frame& frame, ColourDepth depth) {
-  if (frame.mode == 0x13 || !frame.dac || !frame.attr_palette) return {};
+  if (frame.mode == MODE_VGA13 || !frame.dac || !frame.attr_palette) return {};
   TextColourCodes codes;
   for (int i = 0; i < 16; ++i) {
     TermColour c = term_colour(dac_rgb(frame.dac[frame.attr_palette[i] & 0xFF]), depth);

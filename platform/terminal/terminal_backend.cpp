@@ -65,7 +65,7 @@ struct FrameCopy {
   void take(const Frame& f) {
     frame = f;
     std::memcpy(text, f.text, static_cast<size_t>(f.rows == 50 ? 50 : 25) * 160);
-    if (f.mode == 0x13) std::memcpy(pixels, f.pixels, sizeof pixels);
+    if (f.mode == MODE_VGA13) std::memcpy(pixels, f.pixels, sizeof pixels);
     std::memcpy(dac, f.dac, sizeof dac);
     std::memcpy(attr_palette, f.attr_palette, sizeof attr_palette);
     frame.text = text;
@@ -174,8 +174,7 @@ class TerminalBackend final : public Backend {
     }
   }
 
-  void key_wanted(Clock& clock) override {
-    (void)clock;
+  void key_wanted(Clock&) override {
     handle_events();
     read_keys();
   }

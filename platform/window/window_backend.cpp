@@ -78,7 +78,7 @@ void frame_key(const Frame& f, std::vector<unsigned char>& key) {
   key.push_back(static_cast<unsigned char>(f.rows));
   const unsigned char* dac_bytes = &f.dac[0][0];
   key.insert(key.end(), dac_bytes, dac_bytes + 768);
-  if (f.mode == 0x13) {
+  if (f.mode == MODE_VGA13) {
     key.insert(key.end(), f.pixels, f.pixels + 320 * 200);
     return;
   }
@@ -105,7 +105,7 @@ struct FrameCopy {
   void take(const Frame& f) {
     frame = f;
     std::memcpy(text, f.text, static_cast<size_t>(f.rows == 50 ? 50 : 25) * 160);
-    if (f.mode == 0x13) std::memcpy(pixels, f.pixels, sizeof pixels);
+    if (f.mode == MODE_VGA13) std::memcpy(pixels, f.pixels, sizeof pixels);
     std::memcpy(dac, f.dac, sizeof dac);
     std::memcpy(attr_palette, f.attr_palette, sizeof attr_palette);
     frame.text = text;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "screen_model.h"
-#include "test_frame.h"
+#include "testkit/screen_model.h"
+#include "testkit/test_frame.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ TEST(Renderer, Mode13hAsHalfBlocksScaledToTheTerminal) {
   } cases[] = {{"80x25", {80, 25, 0, 0}}, {"200x60", {200, 60, 0, 0}}, {"40x40", {40, 40, 0, 0}}};
   for (const auto& k : cases) {
     TestFrame f;
-    f.set_mode(0x13);
+    f.set_mode(MODE_VGA13);
     // Top half colour 1, bottom half colour 14 of the default 256-colour table.
     for (int i = 0; i < 320 * 200; ++i) f.pixels[i] = i < 320 * 100 ? 1 : 14;
     Renderer r(ColourDepth::Truecolor);
@@ -295,7 +295,7 @@ TEST(Renderer, Mode13hAsHalfBlocksScaledToTheTerminal) {
 
 TEST(Renderer, Mode13hAsSixelWhenTheTerminalShowsThem) {
   TestFrame f;
-  f.set_mode(0x13);
+  f.set_mode(MODE_VGA13);
   for (int i = 0; i < 320 * 200; ++i) f.pixels[i] = static_cast<unsigned char>(i % 251);
   struct Case {
     const char* name;
@@ -399,7 +399,7 @@ TEST(Renderer, FinalScreenLeavesTheTextRowsAsPlainColouredLines) {
   EXPECT_NE(text.find(line1 + std::string("\x1b[0m\r\n")), std::string::npos);
 
   TestFrame picture;
-  picture.set_mode(0x13);
+  picture.set_mode(MODE_VGA13);
   EXPECT_EQ(pc::term::final_screen_text(picture.frame(), ColourDepth::Truecolor), "");
 }
 

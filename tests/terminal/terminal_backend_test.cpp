@@ -15,8 +15,8 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
 #include "pty_pair.h"
-#include "screen_model.h"
-#include "test_frame.h"
+#include "testkit/screen_model.h"
+#include "testkit/test_frame.h"
 
 namespace {
 
@@ -235,7 +235,7 @@ TEST(TerminalBackend, SixelAnswerTurnsMode13hIntoAnImage) {
     f.backend->key_wanted(*f.clock);
     EXPECT_FALSE(keyboard_has_key()) << "the answer is no key";
     TestFrame frame;
-    frame.set_mode(0x13);
+    frame.set_mode(MODE_VGA13);
     frame.pixels[0] = 4;
     f.backend->present(frame.frame());
     ScreenModel m(100, 40);
