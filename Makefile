@@ -5,38 +5,60 @@
 #   make install [PREFIX=/usr/local] [DESTDIR=]   oxil-viewer, oxil-loader, man pages, art pack
 #   make package        the Debian package ./oxil_*.deb (built in build-package/), checked by lintian
 #   make screenshots    renders the pictures in docs/ afresh
-.PHONY: run test deps build build-asan bench fuzz clean install package screenshots
+.PHONY: run test deps deps-run build build-test build-asan build-release bench fuzz clean install \
+  package screenshots
 
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
 PACKAGE_BUILD := build-package
 PREFIX ?= /usr/local
+RELEASE_BUILD := build-release
+
+deps-run:
+	@scripts/install-deps run
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-build: deps $(BUILD)/build.ninja
+build: deps-run $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The test builds treat warnings as errors. They are configured again each time, since make run
+# may have configured the normal build before GoogleTest was there, and an older build folder
+# may lack WERROR.
+build-test: deps $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DWERROR=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The sanitized build uses clang, so that both compilers build the project on every test run.
 $(ASAN_BUILD)/build.ninja:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON \
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=ON \
 	  -DBUILD_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER=clang++-14
 
 build-asan: deps $(ASAN_BUILD)/build.ninja
+	cmake -S . -B $(ASAN_BUILD) -DWERROR=ON > /dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# A Release build (as users build it, at -O3) with the optional parts off: it proves both
+# that the optimised build is free of warnings and that the parts can be left out.
+$(RELEASE_BUILD)/build.ninja:
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DWERROR=ON \
+	  -DBUILD_BENCHMARKS=OFF -DWITH_WINDOW=OFF -DWITH_SIXEL=OFF -DWITH_SOUND=OFF
+
+build-release: deps $(RELEASE_BUILD)/build.ninja
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 run: build
 	@scripts/run-viewer $(BUILD)
 
-test: build build-asan
-	@scripts/run-tests $(BUILD) $(ASAN_BUILD)
+test: build-test build-asan build-release
+	@scripts/run-tests $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)
 
-bench: build
+bench: build-test
 	@scripts/run-bench $(BUILD)
 
 # The art pack's folder is compiled into the programs, so the build is configured for PREFIX.
@@ -56,4 +78,4 @@ fuzz: deps
 	@scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD) build-fuzz oxil_*.deb
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD) build-fuzz oxil_*.deb

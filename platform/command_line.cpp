@@ -8,8 +8,9 @@
 
 #include "headless/headless_backend.h"
 #include "machine.h"
+#include "modules.h"
 #include "terminal/terminal_backend.h"
-#include "window/window_backend.h"
+#include "window/window_module.h"
 
 namespace pc {
 
@@ -115,6 +116,7 @@ void start(int argc, char** argv, const ProgramInfo& program) {
     unsigned kinds = 0;
     if (have_dumps && !parse_dump_list(dumps, kinds, error)) bad_usage(info, error);
     if (have_ppm && ppm.empty()) bad_usage(info, "--dump-vga needs a file name");
+    set_modules_allowed(false);  // no window, no sound device: nothing of SDL is loaded
     auto backend = std::make_unique<HeadlessBackend>(std::move(script));
     backend->set_dumps(kinds, ppm);
     start_with(std::move(backend));

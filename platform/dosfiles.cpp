@@ -64,7 +64,7 @@ void alias_parts(const std::string& real, std::string& base, std::string& ext) {
   };
   base = convert(real.substr(0, dot), 8);
   ext = dot == std::string::npos ? "" : convert(real.substr(dot + 1), 3);
-  if (base.empty()) base = "_";
+  if (base.empty()) base.push_back('_');
 }
 
 std::vector<Entry> read_directory() {
@@ -113,7 +113,10 @@ std::vector<Entry> read_directory() {
     int& first = next_number[base + "." + ext];
     for (int n = first + 1; n < 1000000; ++n) {
       first = n;
-      std::string tail = "~" + std::to_string(n);
+      // Not "~" + std::to_string(n): GCC 12 takes that for an overlapping copy once inlined
+      // (a false -Wrestrict), as it does the assignment of a literal to `base` above.
+      std::string tail = std::to_string(n);
+      tail.insert(0, 1, '~');
       std::string name = base.substr(0, 8 - std::min<size_t>(8, tail.size())) + tail;
       if (!ext.empty()) name += "." + ext;
       if (taken.insert(name).second) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Whole-process figures of the viewer: start-up time to a menu that takes keys (the 25 paced
-rise steps cost nothing on the headless PC's virtual clock), peak memory and idle CPU in the
-terminal backend (in tmux). Prints one table row per figure."""
+"""Whole-process figures of the viewer: the bare start-up in an empty folder beside a trivial
+process (`true`) and the shared libraries it loads, start-up time to a menu that takes keys (the
+25 paced rise steps cost nothing on the headless PC's virtual clock), peak memory and idle CPU in
+the terminal backend (in tmux). Prints one table row per figure."""
 import os
 import shutil
 import subprocess
@@ -39,6 +40,37 @@ def startup_seconds(directory, runs=5):
     return times[len(times) // 2]
 
 
+# Libraries a terminal or headless run must not load: they belong to the window and the sound.
+DISPLAY_AND_AUDIO = ("libSDL2", "libX11", "libwayland", "libpulse", "libasound")
+
+
+def bare_start(directory, runs=41):
+    """Median wall time of `viewer --headless --dump state` and of `true`, run alternately."""
+    viewer_run = [viewer, "--headless", "--dump", "state"]
+    trivial = [shutil.which("true") or "/bin/true"]
+    times = {0: [], 1: []}
+    for _ in range(runs):
+        for k, argv in enumerate((viewer_run, trivial)):
+            t = time.perf_counter()
+            subprocess.run(argv, cwd=directory, stdout=subprocess.DEVNULL)
+            times[k].append(time.perf_counter() - t)
+    return [sorted(times[k])[runs // 2] for k in (0, 1)]
+
+
+def loaded_libraries(directory):
+    """The shared objects the dynamic loader loads for `viewer --headless --dump state`."""
+    env = dict(os.environ, LD_DEBUG="files")
+    r = subprocess.run([viewer, "--headless", "--dump", "state"], cwd=directory, env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    names = []
+    for line in r.stderr.splitlines():
+        if "file=" in line and ("needed by" in line or "dynamically loaded" in line):
+            name = os.path.basename(line.split("file=", 1)[1].split()[0])
+            if name not in names:
+                names.append(name)
+    return names
+
+
 def terminal_figures(directory, idle_seconds=10):
     if not shutil.which("tmux"):
         return None, None
@@ -65,6 +97,15 @@ def terminal_figures(directory, idle_seconds=10):
 
 def main():
     rows = []
+    with tempfile.TemporaryDirectory() as d:
+        viewer_s, true_s = bare_start(d)
+        libraries = loaded_libraries(d)
+    rows.append(("viewer --headless --dump state, empty folder", "%.2f ms" % (viewer_s * 1000)))
+    rows.append(("true (a trivial process), same runs", "%.2f ms" % (true_s * 1000)))
+    rows.append(("  ratio (goal: within 2x)", "%.2fx" % (viewer_s / true_s)))
+    rows.append(("  shared libraries loaded", "%d: %s" % (len(libraries), " ".join(libraries))))
+    bad = [n for n in libraries if n.startswith(DISPLAY_AND_AUDIO)]
+    rows.append(("  display or audio libraries among them", ", ".join(bad) if bad else "none"))
     rows.append(("viewer start to menu, bundled art pack (headless)", "%.1f ms" % (startup_seconds(art) * 1000)))
     with tempfile.TemporaryDirectory() as d:
         make_many(d, 1759)

@@ -67,7 +67,7 @@ template <typename Step>
 void run_in_window(benchmark::State& state, double seconds, Step step) {
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
   std::string error;
-  auto backend = pc::make_window_backend({}, error);
+  auto backend = pc::open_sdl_window({}, error);
   if (!backend) {
     state.SkipWithError(error.c_str());
     return;

@@ -1,9 +1,5 @@
-// SDL audio devices and the silent output.
+// The silent output, and SDL audio devices through the sound module.
 #include "output.h"
-
-#include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,58 +7,12 @@
 #include <thread>
 
 #include "../cp437.h"
+#include "../modules.h"
+#include "sound_module.h"
 
 namespace modkit {
 
 namespace {
-
-// Points stderr at /dev/null for its lifetime. The ALSA library and SDL's log print to stderr
-// when they look for sound hardware; on a terminal that text would land on the screen the
-// program draws. Used only around calls into the sound system, on the program's thread.
-class QuietStderr {
- public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
-bool started_audio = false;
-
-// The name SDL gives the one device of a sound system that has only a default output (the
-// dummy and disk drivers). It is the default output, which the menu offers already.
-constexpr const char* SDL_DEFAULT_ONLY_NAME = "System audio output device";
-
-class DeviceOutput : public Output {
- public:
-  DeviceOutput(SDL_AudioDeviceID id, std::string name) : id_(id), name_(std::move(name)) {}
-  ~DeviceOutput() override {
-    QuietStderr quiet;
-    SDL_CloseAudioDevice(id_);  // waits for a callback under way, then calls none again
-  }
-  const char* name() const override { return name_.c_str(); }
-
-  static void SDLCALL fill(void* mixer, Uint8* stream, int bytes) {
-    static_cast<Mixer*>(mixer)->mix(reinterpret_cast<int16_t*>(stream), bytes / 4);
-  }
-
- private:
-  SDL_AudioDeviceID id_;
-  std::string name_;
-};
 
 class SilentOutput : public Output {
  public:
@@ -107,78 +57,49 @@ class SilentOutput : public Output {
 
 }  // namespace
 
+namespace {
+
+// The sound module, loaded by the first audio_up(); null until then, and when there is none.
+const SoundModule* sound = nullptr;
+
+void mix_into(void* mixer, int16_t* out, int frames) {
+  static_cast<Mixer*>(mixer)->mix(out, frames);
+}
+
+}  // namespace
+
 bool audio_up() {
-  if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
-  QuietStderr quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  started_audio = true;
-  return true;
+#if WITH_SOUND
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    std::string error;
+    void* entry = pc::load_module_entry("oxil-sound.so", "oxil_sound_module", error);
+    const SoundModule* module =
+        entry ? reinterpret_cast<const SoundModule* (*)()>(entry)() : nullptr;
+    if (module && module->version == SOUND_MODULE_VERSION) sound = module;
+  }
+#endif
+  return sound && sound->audio_up();
 }
 
 void audio_down() {
-  if (!started_audio) return;
-  QuietStderr quiet;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  started_audio = false;
+  if (sound) sound->audio_down();
 }
 
-int audio_device_count() {
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) return 0;
-  QuietStderr quiet;
-  return SDL_GetNumAudioDevices(0);
-}
+int audio_device_count() { return sound ? sound->audio_device_count() : 0; }
 
 std::vector<std::string> audio_devices(int limit) {
-  std::vector<std::string> names;
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) return names;
-  QuietStderr quiet;
-  int n = SDL_GetNumAudioDevices(0);
-  for (int i = 0; i < n && static_cast<int>(names.size()) < limit; ++i) {
-    const char* name = SDL_GetAudioDeviceName(i, 0);
-    if (!name || std::string(name) == SDL_DEFAULT_ONLY_NAME) continue;
-    names.emplace_back(name);
-  }
-  return names;
+  return sound ? sound->audio_devices(limit) : std::vector<std::string>();
 }
 
-bool default_output_opens() {
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) return false;
-  QuietStderr quiet;
-  SDL_AudioSpec want{}, have{};
-  want.freq = 10000;
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = OUTPUT_CHUNK_FRAMES;
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // stays paused
-  if (id == 0) return false;
-  SDL_CloseAudioDevice(id);
-  return true;
-}
+bool default_output_opens() { return sound && sound->default_output_opens(); }
 
-std::string audio_driver() {
-  const char* d = SDL_WasInit(SDL_INIT_AUDIO) ? SDL_GetCurrentAudioDriver() : nullptr;
-  return d ? d : "";
-}
+std::string audio_driver() { return sound ? sound->audio_driver() : ""; }
 
 std::unique_ptr<Output> open_device_output(const std::string& device, Mixer& mixer) {
   if (!audio_up()) return nullptr;
-  SDL_AudioSpec want{}, have{};
-  want.freq = mixer.rate();
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = OUTPUT_CHUNK_FRAMES;
-  want.callback = &DeviceOutput::fill;
-  want.userdata = &mixer;
-  SDL_AudioDeviceID id;
-  {
-    QuietStderr quiet;
-    // No changes allowed: SDL converts our rate and format to whatever the hardware takes.
-    id = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &have, 0);
-  }
-  if (id == 0) return nullptr;
-  auto out = std::make_unique<DeviceOutput>(id, "SDL audio (" + audio_driver() + ")");
-  SDL_PauseAudioDevice(id, 0);
-  return out;
+  return sound->open_device_output(device, mixer.rate(), &mix_into, &mixer);
 }
 
 std::unique_ptr<Output> open_silent_output(Mixer& mixer) {

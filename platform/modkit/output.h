@@ -19,8 +19,9 @@ class Output {
   virtual const char* name() const = 0;
 };
 
-// SDL audio, started on demand: the subsystem (quietly: audio back ends chatter on stderr,
-// which would draw over a terminal screen). False when there is no sound system at all.
+// SDL audio, started on demand: loads the sound module (sound_module.h) the first time, then
+// the subsystem (quietly: audio back ends chatter on stderr, which would draw over a terminal
+// screen). False when there is no sound system at all, no module, or the build has no sound.
 bool audio_up();
 // Shuts the subsystem down again if audio_up() started it.
 void audio_down();

@@ -127,6 +127,7 @@ void Renderer::set_size(const TerminalSize& size) {
 }
 
 void Renderer::set_sixel(bool available) {
+  available = available && sixel_encoder_available();
   if (available == sixel_) return;
   sixel_ = available;
   invalidate();

@@ -2,6 +2,8 @@
 // sixel palette so that no colour is lost to quantisation.
 #include "sixel_picture.h"
 
+#if WITH_SIXEL
+
 #include <sixel.h>
 
 #include <vector>
@@ -18,6 +20,8 @@ int append_output(char* data, int size, void* priv) {
 }
 
 }  // namespace
+
+bool sixel_encoder_available() { return true; }
 
 bool encode_sixel(const unsigned char* pixels, const unsigned char (*dac)[3], int width, int height,
                   std::string& out) {
@@ -58,3 +62,17 @@ bool encode_sixel(const unsigned char* pixels, const unsigned char (*dac)[3], in
 }
 
 }  // namespace pc::term
+
+#else  // A build without libsixel shows mode 13h as half blocks.
+
+namespace pc::term {
+
+bool sixel_encoder_available() { return false; }
+
+bool encode_sixel(const unsigned char*, const unsigned char (*)[3], int, int, std::string&) {
+  return false;
+}
+
+}  // namespace pc::term
+
+#endif

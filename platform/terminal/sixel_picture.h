@@ -1,9 +1,12 @@
-// Mode-13h pictures as sixel graphics (libsixel).
+// Mode-13h pictures as sixel graphics (libsixel, when the build has it: WITH_SIXEL).
 #pragma once
 
 #include <string>
 
 namespace pc::term {
+
+// False in a build without libsixel: then no sixel picture is ever made.
+bool sixel_encoder_available();
 
 // Appends the 320x200 picture `pixels` (palette indices) with the palette `dac` (6-bit RGB)
 // scaled to `width` x `height` sixel pixels, as one sixel sequence (DCS ... ST). Returns false

@@ -438,16 +438,10 @@ void WindowBackend::Display::draw() {
 
 // --- The program's side -----------------------------------------------------------------
 
-std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& error) {
+std::unique_ptr<Backend> open_sdl_window(const WindowOptions& options, std::string& error) {
   auto backend = std::make_unique<WindowBackend>(options);
   if (!backend->open(error)) return nullptr;
   return backend;
-}
-
-bool display_available() {
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
 }
 
 WindowBackend::WindowBackend(const WindowOptions& options)

@@ -18,19 +18,13 @@
 #include "../backend.h"
 #include "layout.h"
 #include "renderer.h"
+#include "window_module.h"
 
 namespace pc {
 
-struct WindowOptions {
-  bool square_dots = false;  // false: 4:3 as a VGA monitor showed it
-};
-
 // Opens the window (SDL is set up only here). On failure returns nullptr and says why in
-// `error`.
-std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& error);
-
-// True when a display is there to open a window on (DISPLAY or WAYLAND_DISPLAY set).
-bool display_available();
+// `error`. The programs reach it through the module (window_module.h).
+std::unique_ptr<Backend> open_sdl_window(const WindowOptions& options, std::string& error);
 
 // The text of a final text screen as UTF-8 lines, for the host's standard output when the
 // program leaves its screen behind: trailing blanks of each row and blank rows at the end

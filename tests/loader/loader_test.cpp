@@ -26,6 +26,13 @@
 
 namespace {
 
+// What the dummy driver's default output is called and plays through; a build without sound
+// offers the silent output in its place.
+const char* const DEFAULT_OUTPUT_LINE = WITH_SOUND
+                                            ? "  a  Default output (dummy)"
+                                            : "  a  Default output (silent: no sound device found)";
+const char* const DEVICE_OUTPUT = WITH_SOUND ? "SDL audio (dummy)" : "silent";
+
 namespace fs = std::filesystem;
 
 struct ProgramEnded {
@@ -120,7 +127,7 @@ class Loader : public ::testing::Test {
 
   void expect_menu_on_screen(const std::string& why) {
     EXPECT_EQ(row_text(1), "Sound output devices:") << why;
-    EXPECT_EQ(row_text(3), "  a  Default output (dummy)") << why;
+    EXPECT_EQ(row_text(3), DEFAULT_OUTPUT_LINE) << why;
     EXPECT_EQ(row_text(4), "  b  No sound") << why;
   }
 
@@ -184,7 +191,7 @@ TEST_F(Loader, TunePlaysBehindThePictureUntilAKeyThenTheCreditsStay) {
   ASSERT_TRUE(picture_->picture_seen) << "INTRO fills the whole screen";
   EXPECT_TRUE(picture_->cursor_hidden_at_picture);
   EXPECT_TRUE(heard.playing);
-  EXPECT_EQ(heard.output, "SDL audio (dummy)");
+  EXPECT_EQ(heard.output, DEVICE_OUTPUT);
   EXPECT_EQ(heard.rate, 10000);
   EXPECT_GE(heard.frames_mixed, 3000u);
   EXPECT_GT(heard.peak, 1000) << "the music is audible";

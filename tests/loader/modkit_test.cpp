@@ -2,7 +2,9 @@
 // no sound system at all) and real time for the music thread.
 #include "platform/modkit.h"
 
+#if WITH_SOUND
 #include <SDL.h>
+#endif
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,13 @@
 #include "tiny_mods.h"
 
 namespace {
+
+// What the dummy driver's default output is called and plays through; a build without sound
+// offers the silent output in its place.
+const char* const DEFAULT_OUTPUT_LINE = WITH_SOUND
+                                            ? "  a  Default output (dummy)"
+                                            : "  a  Default output (silent: no sound device found)";
+const char* const DEVICE_OUTPUT = WITH_SOUND ? "SDL audio (dummy)" : "silent";
 
 namespace fs = std::filesystem;
 
@@ -85,7 +94,7 @@ TEST_F(Kit, MenuListsTheDevicesNoSoundAndThePrompt) {
   EXPECT_EQ(device, 0);
   EXPECT_EQ(row_text(1), "Sound output devices:");
   EXPECT_EQ(row_text(2), "");
-  EXPECT_EQ(row_text(3), "  a  Default output (dummy)");
+  EXPECT_EQ(row_text(3), DEFAULT_OUTPUT_LINE);
   EXPECT_EQ(row_text(4), "  b  No sound");
   EXPECT_EQ(row_text(5), "");
   EXPECT_EQ(row_text(6), "Select an output device : a");
@@ -161,7 +170,7 @@ TEST_F(Kit, SecondPlayIsRefusedWhileTheFirstGoesOn) {
 TEST_F(Kit, PlaysAudiblyOnTheSdlDevice) {
   modinit();
   ASSERT_EQ(play(tiny::bytes(tiny::song({0, 1, 2, 3}, 64, 6))), MOD_PLAYING);
-  EXPECT_EQ(modkit::playback().output, "SDL audio (dummy)");
+  EXPECT_EQ(modkit::playback().output, DEVICE_OUTPUT);
   EXPECT_EQ(modkit::playback().rate, 10000);
   ASSERT_TRUE(wait_for([] { return modkit::playback().frames_mixed >= 2000; }));
   EXPECT_GT(modkit::playback().peak, 1000);
@@ -220,7 +229,9 @@ TEST_F(Kit, StopEndsTheSoundAndReleasesTheDevice) {
   ASSERT_TRUE(wait_for([] { return modkit::playback().frames_mixed > 0; }));
   modstop();
   EXPECT_FALSE(modkit::playback().playing);
+#if WITH_SOUND
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the sound system is let go";
+#endif
   modstop();
   EXPECT_EQ(play(tiny::bytes(tiny::song())), MOD_PLAYING) << "a stopped kit plays again";
 }

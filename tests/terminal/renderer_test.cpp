@@ -301,7 +301,8 @@ TEST(Renderer, Mode13hAsSixelWhenTheTerminalShowsThem) {
     bool sixel;
     int images;
   } cases[] = {
-      {"sixel with the cell size", {100, 40, 10, 20}, true, 1},
+      // A build without libsixel shows half blocks in a terminal that shows sixel.
+      {"sixel with the cell size", {100, 40, 10, 20}, true, WITH_SIXEL ? 1 : 0},
       {"no cell size: half blocks", {100, 40, 0, 0}, true, 0},
       {"no sixel: half blocks", {100, 40, 10, 20}, false, 0},
   };

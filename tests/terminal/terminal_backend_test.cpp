@@ -143,7 +143,7 @@ TEST(TerminalBackend, SixelAnswerTurnsMode13hIntoAnImage) {
     f.backend->present(frame.frame());
     ScreenModel m(100, 40);
     ASSERT_TRUE(m.run(f.pty.read_output())) << m.error();
-    EXPECT_EQ(m.sixel_images(), sixel ? 1 : 0) << sixel;
+    EXPECT_EQ(m.sixel_images(), sixel && WITH_SIXEL ? 1 : 0) << sixel;  // else half blocks
   }
 }
 

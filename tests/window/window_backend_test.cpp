@@ -27,7 +27,7 @@ class WindowTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     ASSERT_EQ(SDL_WasInit(0), 0u) << "SDL must be set up only by the window backend";
     std::string error;
-    auto backend = pc::make_window_backend({}, error);
+    auto backend = pc::open_sdl_window({}, error);
     ASSERT_TRUE(backend) << error;
     window = dynamic_cast<pc::WindowBackend*>(backend.get());
     ASSERT_TRUE(window);
@@ -211,7 +211,7 @@ TEST(WindowSetup, NoWindowWithoutAReachableDisplay) {
   unsetenv("WAYLAND_DISPLAY");
   setenv("DISPLAY", ":7777", 1);  // no X server there: SDL would fall back to showing nothing
   std::string error;
-  EXPECT_EQ(pc::make_window_backend({}, error), nullptr);
+  EXPECT_EQ(pc::open_sdl_window({}, error), nullptr);
   EXPECT_NE(error.find("cannot open a window"), std::string::npos) << error;
   EXPECT_EQ(SDL_WasInit(0), 0u);
 }
