@@ -76,6 +76,7 @@
   function queueKey(key, mods) {
     if (!current || oxil.state !== 'running') return;
     if (queue.length < MAX_QUEUED_KEYS) queue.push({ key, mods });
+    if (current.oxilWake) current.oxilWake();
   }
   window.addEventListener('keydown', (e) => {
     if (['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock'].includes(e.key)) return;
@@ -93,7 +94,11 @@
 
   // --- Running ---------------------------------------------------------------------------
   function run() {
-    if (current) current.oxilStop = true;  // the old instance ends at its next wait
+    if (current) {
+      // The old instance ends at once if it waits, else at its next wait.
+      current.oxilStop = true;
+      if (current.oxilWake) current.oxilWake();
+    }
     queue = [];
     again.hidden = true;
     oxil.state = 'running';

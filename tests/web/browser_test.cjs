@@ -2,7 +2,7 @@
 // opens the site from a server on 127.0.0.1 and checks the canvas against the window
 // renderer's pictures of the same states, dot for dot.
 //
-//   node browser_test.cjs SITE RENDER_SCREENSHOTS [--figures]
+//   node browser_test.cjs SITE RENDER_SCREENSHOTS [--figures] [--screenshot FILE]
 // SITE is build-web/site; RENDER_SCREENSHOTS the native build's render-screenshots, which draws
 // the expected pictures. With --figures it also prints the page's figures (load to a risen
 // menu, frames a second in the exit fade, CPU while the menu is idle).
@@ -20,6 +20,9 @@ const fflate = require(path.join(root, 'web/node_modules/fflate'));
 
 const [site, renderScreenshots] = process.argv.slice(2);
 const figures = process.argv.includes('--figures');
+// --screenshot FILE: the page with its risen menu, for the README.
+const shotAt = process.argv.indexOf('--screenshot');
+const screenshot = shotAt > 0 ? path.resolve(process.argv[shotAt + 1]) : null;
 const CHROMIUM = '/usr/bin/chromium';
 
 let failures = 0;
@@ -181,6 +184,7 @@ async function main() {
     let diff = await waitForPicture(page, readPng(path.join(expected, 'menu.png')), 30000);
     const toMenu = Date.now() - loadStart;
     check(!diff, `typed: the menu rises ${diff}`);
+    if (screenshot) await page.screenshot({ path: screenshot });
     await page.keyboard.press('F1');
     diff = await waitForPicture(page, readPng(path.join(expected, 'help.png')), 20000);
     check(!diff, `typed: F1 shows help ${diff}`);
@@ -190,6 +194,9 @@ async function main() {
     const idle = figures ? await idleCpu(page, browser) : null;
     const fadeFrom = await page.evaluate(() => performance.now());
     await page.keyboard.press('Escape');
+    // The fade runs for about 1.8 s; the page is left alone meanwhile, since reading the
+    // canvas takes the page's thread for a while.
+    await new Promise((r) => setTimeout(r, 2500));
     diff = await waitForPicture(page, readPng(path.join(expected, 'exit.png')), 20000);
     check(!diff, `typed: Esc fades to the exit panel ${diff}`);
     const fade = await page.evaluate((from) => window.oxil.frameTimes.filter((t) => t > from), fadeFrom);
@@ -225,11 +232,16 @@ async function main() {
       const js = ['oxil-viewer.js', 'oxil.js', 'fflate.js'].map((f) => fs.readFileSync(path.join(site, f)));
       const gz = (b) => zlib.gzipSync(b, { level: 9 }).length;
       const code = gz(wasm) + js.map(gz).reduce((a, b) => a + b, 0);
-      const gaps = fade.slice(1).map((t, i) => t - fade[i]);
-      const span = fade.length > 1 ? (fade[fade.length - 1] - fade[0]) / 1000 : 0;
+      // The fade's frames: those drawn after Esc up to the first pause (the exit panel waits
+      // for a key, drawing only when its cursor blinks). 126 steps of delay(10): 1.26 s.
+      let n = 1;
+      while (n < fade.length && fade[n] - fade[n - 1] < 100) n++;
+      const run = fade.slice(0, n);
+      const gaps = run.slice(1).map((t, i) => t - run[i]);
+      const span = run.length > 1 ? (run[run.length - 1] - run[0]) / 1000 : 0;
       console.log(`figure: page load to a risen menu ${toMenu} ms (the rise itself is part of it)`);
       console.log(`figure: code ${(code / 1024).toFixed(0)} KiB gzip-compressed (.wasm ${(gz(wasm) / 1024).toFixed(0)} KiB; raw .wasm ${(wasm.length / 1024).toFixed(0)} KiB)`);
-      console.log(`figure: exit fade ${fade.length} frames in ${span.toFixed(3)} s: ${((fade.length - 1) / span).toFixed(2)} frames a second (longest gap ${Math.max(...gaps).toFixed(1)} ms)`);
+      console.log(`figure: exit fade ${run.length} frames in ${span.toFixed(3)} s: ${((run.length - 1) / span).toFixed(2)} frames a second (longest gap ${Math.max(...gaps).toFixed(1)} ms)`);
       console.log(`figure: idle menu ${idle.page} ms of main-thread tasks a second, about:blank ${idle.blank}`);
     }
   } finally {
