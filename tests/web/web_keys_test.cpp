@@ -83,7 +83,7 @@ TEST(WebKeys, AgreeWithTheKeyScriptNames) {
                : script.rfind("Ctrl+", 0) == 0 ? WEB_CTRL
                : script.rfind("Alt+", 0) == 0  ? WEB_ALT
                                                : 0;
-    EXPECT_EQ(pc::web_key_word(p[1], mods), pc::parse_key_name(script)) << p[0];
+    EXPECT_EQ(pc::web_key_word(p[1], mods), parse_key_name(script)) << p[0];
   }
 }
 
