@@ -1,5 +1,5 @@
-// The page's side of the viewer: runs the program (a fresh emscripten instance for each start)
-// on an art pack, puts its frames on the canvas, queues the keys typed or tapped, and opens the
+// The pages' side of the programs: runs the viewer (index.html) or the loader (loader.html),
+// a fresh emscripten instance for each start, on an art pack, puts its frames on the canvas, queues the keys typed or tapped, and opens the
 // packs a user gives: a dropped folder or ZIP, files picked, or ?pack=NAME.zip beside the page.
 // Everything is unpacked here, in the browser's memory; nothing is sent anywhere.
 //
@@ -19,6 +19,8 @@
   const stage = $('stage'), canvas = $('screen'), again = $('again'), status = $('status');
   const square = $('square');
   const ctx = canvas.getContext('2d', { alpha: false });
+  const loader = document.body.dataset.program === 'loader';
+  const programName = loader ? 'The loader' : 'The viewer';
 
   const oxil = (window.oxil = {
     state: 'loading',  // loading, running, ended, failed
@@ -83,11 +85,13 @@
     if (e.metaKey || e.isComposing || e.target instanceof HTMLInputElement) return;
     if (oxil.state !== 'running') return;
     e.preventDefault();
+    if (loader && window.oxilTune) window.oxilTune.unlock();
     queueKey(e.key, (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0));
   });
   for (const b of document.querySelectorAll('#keys button')) {
     b.addEventListener('pointerdown', (e) => {
       e.preventDefault();
+      if (loader && window.oxilTune) window.oxilTune.unlock();
       queueKey(b.dataset.key, 0);
     });
   }
@@ -116,8 +120,10 @@
         oxil.state = 'ended';
         oxil.status = code;
         again.hidden = false;
-        say(code === 2 ? 'The viewer could not start.' : 'The viewer has ended.');
+        say(code === 2 ? `${programName} could not start.` : `${programName} has ended.`);
       },
+      oxilPlayTune: (bytes, loop) => { if (module === current && window.oxilTune) window.oxilTune.play(bytes, loop); },
+      oxilStopTune: () => { if (window.oxilTune) window.oxilTune.stop(); },
       preRun: [() => {
         if (!given) return;
         module.FS.mkdir('/pack');
@@ -125,13 +131,13 @@
       }],
     };
     current = module;
-    createViewer(module).then((m) => {
+    (loader ? createLoader : createViewer)(module).then((m) => {
       if (m !== current) return;
       stage.focus();
       m.callMain(args);
     }, (err) => {
       oxil.state = 'failed';
-      say(`The viewer could not load: ${err}`);
+      say(`${programName} could not load: ${err}`);
     });
   }
   again.addEventListener('click', run);
@@ -262,9 +268,12 @@
     });
   }
 
-  stage.addEventListener('dragover', (e) => { e.preventDefault(); stage.classList.add('drop'); });
+  stage.addEventListener('dragover', (e) => {
+    if (loader) return;
+    e.preventDefault(); stage.classList.add('drop'); });
   stage.addEventListener('dragleave', () => stage.classList.remove('drop'));
   stage.addEventListener('drop', async (e) => {
+    if (loader) return;
     e.preventDefault();
     stage.classList.remove('drop');
     const list = [];
@@ -278,6 +287,7 @@
     openFiles(list, label);
   });
   for (const id of ['pick-files', 'pick-folder']) {
+    if (!$(id)) continue;
     $(id).addEventListener('change', (e) => {
       const list = [...e.target.files].map((file) => ({ file, path: file.webkitRelativePath || file.name }));
       if (list.length) openFiles(list, list.length === 1 ? list[0].file.name : 'the chosen files');
@@ -286,6 +296,6 @@
   }
 
   fit();
-  if (params.has('pack')) openAddress(params.get('pack'));
+  if (params.has('pack') && !loader) openAddress(params.get('pack'));
   else run();
 })();

@@ -113,7 +113,7 @@ function serve(dirs) {
 
 // The scenes of render-screenshots: its picture is the screen when the program asks for a key
 // after the script, which is where a scripted page run ends (status 124).
-const scenes = [
+const scenes = [  // the viewer's; the loader's picture is checked on its own below
   ['menu.png', ''],
   ['replay.png', 'Down,Down,Enter,wait:200'],
   ['scrolling.png', 'F2,Down,Down,Down,Down,Down,Enter,PgDn'],
@@ -122,8 +122,8 @@ const scenes = [
   ['exit.png', 'Esc'],
 ];
 
-async function scripted(page, base, query) {
-  await page.goto(`${base}/index.html?${query}`);
+async function scripted(page, base, query, file = 'index.html') {
+  await page.goto(`${base}/${file}?${query}`);
   await page.waitForFunction(() => window.oxil && window.oxil.state !== 'running' && window.oxil.state !== 'loading', { timeout: 60000 });
   return page.evaluate(() => ({ state: window.oxil.state, status: window.oxil.status, files: window.oxil.files, skipped: window.oxil.skipped }));
 }
@@ -212,6 +212,26 @@ async function main() {
     diff = await waitForPicture(page, readPng(path.join(expected, 'help.png')), 20000);
     check(!diff, `tapped F1 shows help ${diff}`);
 
+    // The loader page: the device menu, then its picture while the tune plays through Web
+    // Audio from the key that picked the device, until another key.
+    {
+      const end = await scripted(page, base, 'keys=a', 'loader.html');
+      const diff = difference(await canvasPicture(page), readPng(path.join(expected, 'loader.png')));
+      check(end.status === 124 && !diff, `scripted loader.png (a): ${end.state} ${end.status} ${diff}`);
+      await page.goto(`${base}/loader.html`);
+      await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+      await new Promise((r) => setTimeout(r, 500));
+      await page.keyboard.press('a');
+      let d = await waitForPicture(page, readPng(path.join(expected, 'loader.png')), 20000);
+      check(!d, `typed: the loader shows its picture after the key ${d}`);
+      const playing = await page.waitForFunction(() => window.oxilTune.state === 'playing' && window.oxilTune.position > 0.5, { timeout: 20000 }).then(() => true, () => false);
+      check(playing, `the tune plays (${await page.evaluate(() => JSON.stringify(window.oxilTune))})`);
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.oxil.state === 'ended', { timeout: 20000 });
+      const t = await page.evaluate(() => ({ status: window.oxil.status, tune: window.oxilTune.state }));
+      check(t.status === 0 && t.tune === 'stopped', `a key stops the tune and ends the loader: status ${t.status}, tune ${t.tune}`);
+    }
+
     // A ZIP named in the address: its files, not the ones left out, in the menu.
     const end = await scripted(page, base, 'pack=test-pack.zip&keys=');
     diff = difference(await canvasPicture(page), readPng(path.join(packExpected, 'menu.png')));
@@ -241,6 +261,9 @@ async function main() {
       const span = run.length > 1 ? (run[run.length - 1] - run[0]) / 1000 : 0;
       console.log(`figure: page load to a risen menu ${toMenu} ms (the rise itself is part of it)`);
       console.log(`figure: code ${(code / 1024).toFixed(0)} KiB gzip-compressed (.wasm ${(gz(wasm) / 1024).toFixed(0)} KiB; raw .wasm ${(wasm.length / 1024).toFixed(0)} KiB)`);
+      const loaderCode = ['oxil-loader.wasm', 'oxil-loader.js', 'oxil.js', 'tune.js', 'chiptune3.js', 'chiptune3.worklet.js', 'libopenmpt.worklet.js']
+        .map((f) => gz(fs.readFileSync(path.join(site, f)))).reduce((a, b) => a + b, 0);
+      console.log(`figure: loader page code ${(loaderCode / 1024).toFixed(0)} KiB gzip-compressed, libopenmpt included`);
       console.log(`figure: exit fade ${run.length} frames in ${span.toFixed(3)} s: ${((run.length - 1) / span).toFixed(2)} frames a second (longest gap ${Math.max(...gaps).toFixed(1)} ms)`);
       console.log(`figure: idle menu ${idle.page} ms of main-thread tasks a second, about:blank ${idle.blank}`);
     }
