@@ -147,6 +147,9 @@ async function main() {
   }
   const hostile = ['../ESCAPE.ANS', '/ABSOLUTE.ANS', 'BELL\x07.ANS', 'C:\\DRIVE.ANS', 'group-pack/LAKE.ANS'];
   for (const h of hostile) zip[h] = fs.readFileSync(path.join(art, 'PLANET.ANS'));
+  // A bomb: 20 MiB of zeros, a few KiB packed, over the bound of one entry.
+  hostile.push('group-pack/ZEROS.ANS');
+  zip['group-pack/ZEROS.ANS'] = [new Uint8Array(20 << 20), { level: 9 }];
   const www = path.join(tmp, 'www');
   fs.mkdirSync(www);
   fs.writeFileSync(path.join(www, 'test-pack.zip'), fflate.zipSync(zip));
@@ -245,6 +248,26 @@ async function main() {
       const text = await page.$eval('#status', (e) => e.textContent);
       check(want.test(text), `${query}: "${text}"`);
     }
+    // The same ZIP dropped onto the picture, and the pack's files picked, on the real clock.
+    await page.goto(`${base}/index.html`);
+    await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+    await page.evaluate(async () => {
+      const bytes = await (await fetch('test-pack.zip')).arrayBuffer();
+      const dt = new DataTransfer();
+      dt.items.add(new File([bytes], 'test-pack.zip'));
+      document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    });
+    diff = await waitForPicture(page, readPng(path.join(packExpected, 'menu.png')), 30000);
+    let files = await page.evaluate(() => window.oxil.files);
+    check(!diff && JSON.stringify(files) === JSON.stringify([...packFiles].sort()), `a dropped ZIP shows its files ${diff}`);
+    await page.goto(`${base}/index.html`);
+    await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+    const picker = await page.$('#pick-files');
+    await picker.uploadFile(...packFiles.map((f) => path.join(packDir, f)));
+    diff = await waitForPicture(page, readPng(path.join(packExpected, 'menu.png')), 30000);
+    files = await page.evaluate(() => window.oxil.files);
+    check(!diff && JSON.stringify(files) === JSON.stringify([...packFiles].sort()), `picked files show as a pack ${diff}`);
+
     check(errors.length === 0, `no errors in the page ${errors.join('; ')}`);
 
     if (figures) {
