@@ -7,16 +7,16 @@
 #   make screenshots    renders the pictures in docs/ afresh
 # The web page (emscripten): make web builds it into build-web/site/; make web-figures prints
 # its figures from headless chromium.
-.PHONY: run test deps deps-run build build-test build-asan build-release bench fuzz clean install \
-  package screenshots web web-figures
+.PHONY: run test deps deps-run build build-test build-asan build-release bench fuzz clean \
+  install package screenshots web web-figures
 
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
-PACKAGE_BUILD := build-package
-PREFIX ?= /usr/local
 RELEASE_BUILD := build-release
+PACKAGE_BUILD := build-package
 WEB_BUILD := build-web
+PREFIX ?= /usr/local
 
 deps-run:
 	@scripts/install-deps run
@@ -59,6 +59,7 @@ run: build
 	@scripts/run-viewer $(BUILD)
 
 test: build-test build-asan build-release
+	@scripts/install-npm $(BUILD)
 	@scripts/build-web --if-possible $(BUILD) $(WEB_BUILD)
 	@status=0; scripts/run-tests $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) || status=1; \
 	  scripts/test-web $(WEB_BUILD) $(BUILD) || status=1; exit $$status
@@ -73,7 +74,7 @@ bench: build-test
 	@scripts/run-bench $(BUILD)
 
 # The art pack's folder is compiled into the programs, so the build is configured for PREFIX.
-install: deps $(BUILD)/build.ninja
+install: deps-run $(BUILD)/build.ninja
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,11 +22,14 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
 #include "platform/video.h"
-#include "tests/terminal/screen_model.h"
-#include "tests/terminal/test_frame.h"
+#include "testkit/headless_pc.h"
+#include "testkit/scratch_dir.h"
+#include "testkit/screen_model.h"
+#include "testkit/test_frame.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/metadata.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
+#include "viewer/base/viewer_state.h"
 #include "viewer/frontend/options_panel.h"
 #include "viewer/picture/decoder.h"
 #include "viewer/picture/paced_replay.h"
@@ -39,60 +43,50 @@ namespace {
 // The DOS name (and the real name) of the file that holds the current input.
 constexpr const char* INPUT_NAME = "FUZZ.ANS";
 
-std::string scratch_dir;
-std::string previous_dir;
+// The private directory the inputs are written to, current from prepare() to finish().
+std::unique_ptr<testkit::ScratchDir> scratch;
 
 bool write_input(const uint8_t* data, size_t size) {
-  int fd = open(INPUT_NAME, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return close(fd) == 0 && done == size;
+  return scratch->write(INPUT_NAME, data, size);
 }
 
-// The program ended (pc_exit) in the middle of a run.
-struct ProgramEnded {
-  int status;
-};
+using testkit::ProgramEnded;
 
-[[noreturn]] void throw_on_exit(int status) { throw ProgramEnded{status}; }
+constexpr uint64_t FNV_START = 14695981039346656037ull;
+bool fingerprints = false;  // keep_outcomes()
+uint64_t run_fingerprint = FNV_START;
 
-// The headless PC for one run, stopped again at the end of the scope.
-class HeadlessPc {
+uint64_t fnv(uint64_t h, const void* data, size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// The viewer's globals at their start values, at the start of every run that uses them.
+bool viewer_run = false;
+void fresh_viewer() {
+  reset_viewer_state();
+  viewer_run = true;
+}
+
+// The headless PC of one run; what it shows when the run ends goes into the fingerprint.
+class HeadlessPc : public testkit::HeadlessPc {
  public:
-  explicit HeadlessPc(std::vector<pc::KeyScriptItem> keys) {
-    pc::set_exit_handler(throw_on_exit);
-    pc::start_with(std::make_unique<pc::HeadlessBackend>(std::move(keys)));
+  using testkit::HeadlessPc::HeadlessPc;
+  ~HeadlessPc() {
+    if (!fingerprints) return;
+    // Before the base class stops the PC, which clears the card.
+    run_fingerprint = fnv(run_fingerprint, text_memory, sizeof text_memory);
+    run_fingerprint = fnv(run_fingerprint, vga_memory, sizeof vga_memory);
+    run_fingerprint = fnv(run_fingerprint, dac, sizeof dac);
   }
-  ~HeadlessPc() { pc::stop(); }
-  HeadlessPc(const HeadlessPc&) = delete;
-  HeadlessPc& operator=(const HeadlessPc&) = delete;
 };
-
-// Every option back to the value the viewer starts with.
-void reset_options() {
-  scrolloption = 0;
-  mode = 1;
-  LINES_FROM_TOP_OF_SCREEN = 24;
-  mode2 = 1;
-  DELAY = 0;
-  smoothoption = 1;
-  testoption = 1;
-}
 
 // The options byte in front of a file and the file after it.
 struct Split {
   uint8_t options;
   const uint8_t* file;
   size_t file_size;
-};
-
-struct FreeBuffer {
-  void operator()(unsigned char* p) const { std::free(p); }
 };
 
 Split split(const uint8_t* data, size_t size) {
@@ -112,60 +106,73 @@ const char* check_picture(const ANSI& pic) {
     for (int i = 0; i < ANSI_ROW_BYTES; i += 2)
       if (first[i] != 0x20 || first[i + 1] != first[1])
         return "a row below the picture holds more than blanks";
-  for (int row = pic.lines + 1; row < ANSI_ROWS; ++row)
-    if (std::memcmp(first, pic.Ansi + row * ANSI_ROW_BYTES, ANSI_ROW_BYTES) != 0)
-      return "rows below the picture differ";
+  // Each row equal to the one above it: one comparison of the block with itself a row later.
+  const size_t below = static_cast<size_t>(ANSI_ROWS - pic.lines - 1) * ANSI_ROW_BYTES;
+  if (std::memcmp(first, first + ANSI_ROW_BYTES, below) != 0)
+    return "rows below the picture differ";
   return nullptr;
 }
 
 }  // namespace
 
 void prepare() {
-  if (!scratch_dir.empty()) return;
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd)) previous_dir = cwd;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/oxil-fuzz-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data()) || chdir(name.data()) != 0) {
-    std::perror("fuzz: no scratch directory");
-    std::abort();
-  }
-  scratch_dir = name.data();
+  if (scratch) return;
+  scratch = std::make_unique<testkit::ScratchDir>();
   if (alloc_lists() != 0) std::abort();
 }
 
-void finish() {
-  if (scratch_dir.empty()) return;
-  unlink((scratch_dir + "/" + INPUT_NAME).c_str());
-  if (!previous_dir.empty() && chdir(previous_dir.c_str()) != 0) std::perror("fuzz");
-  rmdir(scratch_dir.c_str());
-  scratch_dir.clear();
+void finish() { scratch.reset(); }
+
+void keep_outcomes() { fingerprints = true; }
+
+uint64_t last_outcome() {
+  uint64_t h = run_fingerprint;
+  run_fingerprint = FNV_START;
+  if (!viewer_run) return h;  // the run used none of the viewer's state
+  viewer_run = false;
+  h = fnv(h, Palette, sizeof Palette);
+  h = fnv(h, record, sizeof record);
+  h = fnv(h, &entry, sizeof entry);
+  h = fnv(h, crap, sizeof crap);
+  h = fnv(h, &datpos, sizeof datpos);
+  for (const unsigned char* list : {filelist, datalist, comntlist, datelist})
+    if (list) h = fnv(h, list, static_cast<size_t>(size1));
+  return h;
 }
 
 // --- Pictures ------------------------------------------------------------------------------
 
 const char* run_decoder(const uint8_t* data, size_t size) {
-  if (!write_input(data, size)) return "cannot write the input file";
-  ANSI pic{};
-  if (Read_ANSI_File(INPUT_NAME, &pic) != 0) return "a readable file was not decoded";
-  const char* problem = check_picture(pic);
-  std::free(pic.Ansi);
-  return problem;
+  // The bytes go to the decoder directly. A short input is decoded a second time in pieces of
+  // 1 to 7 bytes, which must give the same picture wherever a piece ends; short inputs reach
+  // every state at a piece's end, and a long one would only double the time per input.
+  constexpr size_t PIECES_UP_TO = 1024;
+  static unsigned char whole[ANSI_SIZE], pieces[ANSI_SIZE];
+  ANSI pic{decode_ansi(data, size, whole), whole};
+  if (fingerprints)
+    run_fingerprint = fnv(fnv(run_fingerprint, whole, sizeof whole), &pic.lines, sizeof pic.lines);
+  if (const char* problem = check_picture(pic)) return problem;
+  if (size > PIECES_UP_TO) return nullptr;
+  AnsiDecoding d;
+  start_decoding(d, pieces);
+  for (size_t at = 0, n = 1; at < size; at += n, n = n % 7 + 1)
+    if (decode_bytes(d, data + at, std::min(n, size - at))) break;
+  if (finish_decoding(d) != pic.lines) return "the pieces gave another line count";
+  if (std::memcmp(whole, pieces, sizeof whole) != 0) return "the pieces gave another picture";
+  return nullptr;
 }
 
 const char* run_paced_replay(const uint8_t* data, size_t size) {
   static const int16_t delays_ms[4] = {0, 1, 2, 3};  // the speeds of the options panel
   Split in = split(data, size);
-  reset_options();
+  fresh_viewer();
   mode = (in.options & 1) ? 2 : 1;
   LINES_FROM_TOP_OF_SCREEN = mode == 2 ? 49 : 24;
   DELAY = delays_ms[(in.options >> 1) & 3];
   smoothoption = (in.options & 8) ? 0 : 1;
   if (!write_input(in.file, in.file_size)) return "cannot write the input file";
 
-  HeadlessPc machine({});          // no keys: the replay never waits for one
+  HeadlessPc machine;              // no keys: the replay never waits for one
   if (mode == 2) textmode(C4350);  // as the menu does before an 80x50 replay
   // Nothing reaches past the 200 rows a screen erase clears.
   constexpr int UNTOUCHED = 32000;
@@ -187,13 +194,8 @@ const char* run_paced_replay(const uint8_t* data, size_t size) {
 
 const char* run_vga_overview(const uint8_t* data, size_t size) {
   Split in = split(data, size);
-  reset_options();
+  fresh_viewer();
   mode = (in.options & 1) ? 4 : 3;
-  // The shade colours live for the whole run of the viewer; each input starts without any so
-  // that it shows the same on its own.
-  entry = 16;
-  std::memset(record, 0, sizeof record);
-  std::memset(Palette, 0, sizeof Palette);
   if (!write_input(in.file, in.file_size)) return "cannot write the input file";
 
   uint16_t esc = key_word(Key::Esc);
@@ -225,7 +227,7 @@ const char* run_scroll_view(const uint8_t* data, size_t size) {
   if (!write_input(file, file_size)) return "cannot write the input file";
 
   HeadlessPc machine(std::move(script));
-  reset_options();
+  fresh_viewer();
   scrolloption = 1;
   const bool tall = in.options & 1;
   mode = tall ? 2 : 1;
@@ -238,10 +240,8 @@ const char* run_scroll_view(const uint8_t* data, size_t size) {
     text_memory[i] = static_cast<unsigned char>(i * 7 + 3);
   std::vector<unsigned char> before(text_memory, text_memory + TEXT_MEMORY_SIZE);
 
-  ANSI pic{};
-  if (Read_ANSI_File(INPUT_NAME, &pic) != 0) return "a readable file was not decoded";
-  std::unique_ptr<unsigned char, FreeBuffer> owned(pic.Ansi);
-  std::memcpy(text_memory, before.data(), before.size());  // the decoder's own run leaves no trace
+  static unsigned char picture[ANSI_SIZE];
+  ANSI pic{decode_ansi(file, file_size, picture), picture};
   int16_t result;
   try {
     result = openansi(INPUT_NAME);
@@ -264,7 +264,7 @@ const char* run_scroll_view(const uint8_t* data, size_t size) {
 
 const char* run_metadata(const uint8_t* data, size_t size) {
   Split in = split(data, size);
-  reset_options();
+  fresh_viewer();
   testoption = in.options & 7;
   const long starts[4] = {0, size1 - METADATA_WIDTH, size1 - METADATA_WIDTH + 1, size1};
   const long start = starts[(in.options >> 3) & 3];
@@ -613,7 +613,7 @@ const char* run_renderer(const uint8_t* data, size_t size) {
   size_t pos = std::min(size, sizeof h);
   static const ColourDepth DEPTHS[4] = {ColourDepth::Truecolor, ColourDepth::Palette256,
                                         ColourDepth::Ansi16, ColourDepth::Ansi16};
-  static const int MODES[4] = {3, 64, 0x13, 0x13};
+  static const int MODES[4] = {MODE_TEXT80, MODE_TEXT80X50, MODE_VGA13, MODE_VGA13};
   const ColourDepth depth = DEPTHS[h[0] & 3];
   const bool second = h[0] & 0x20;
 
@@ -652,7 +652,7 @@ const char* run_renderer(const uint8_t* data, size_t size) {
   // A text screen that fits shows every cell's glyph, centred.
   auto shows_text = [&](const termtest::TestFrame& fr, const termtest::ScreenModel& m) {
     const pc::term::TerminalSize& s = r.size();
-    if (fr.mode == 0x13 || s.cols < 80 || s.rows < fr.rows) return true;
+    if (fr.mode == MODE_VGA13 || s.cols < 80 || s.rows < fr.rows) return true;
     int left = (s.cols - 80) / 2, top = (s.rows - fr.rows) / 2;
     for (int y = 0; y < fr.rows; ++y)
       for (int x = 0; x < 80; ++x)
@@ -665,7 +665,7 @@ const char* run_renderer(const uint8_t* data, size_t size) {
   if (second) {
     if ((h[6] >> 3) & 3) {
       f.mode = MODES[((h[6] >> 3) & 3) - 1];  // the DAC stays as it is
-      f.rows = f.mode == 64 ? 50 : 25;
+      f.rows = f.mode == MODE_TEXT80X50 ? 50 : 25;
     }
     if (h[6] & 0x20) {
       r.set_size({(h[1] + 80) & 0xFF, (h[2] + 25) & 0x7F, ts.cell_width, ts.cell_height});

@@ -20,7 +20,15 @@ void prepare();
 // Goes back to the directory that was current before prepare() and removes the scratch one.
 void finish();
 
-// ANSI decoder: the whole input is the art file.
+// From now on every run keeps a fingerprint of what it left, for last_outcome(). The fuzz
+// programs leave it off: it costs time on every input.
+void keep_outcomes();
+// A fingerprint of what the last run left behind: the text memory, pixels and DAC of its
+// headless PC as it stopped, the picture it decoded, and the viewer's state now when the run
+// used it. An input must give the same fingerprint whatever ran before it.
+uint64_t last_outcome();
+
+// ANSI decoder: the whole input is the art file, given to the decoder in memory.
 const char* run_decoder(const uint8_t* data, size_t size);
 // Paced replay on the headless PC: byte 0 picks the options (bit 0 the 80x50 mode, bits 1-2
 // the replay speed, bit 3 smooth scrolling off), the rest is the art file.

@@ -8,15 +8,16 @@
 #include <cstdint>
 
 #include "clock.h"
+#include "video_modes.h"
 
 namespace pc {
 
 // A snapshot of what the card shows. Pointers refer to live memory and are valid only for the
 // duration of the call that receives the frame; a backend copies what it keeps.
 struct Frame {
-  int64_t number = 0;  // frames since the program started
-  int mode = 3;        // 3, 64 (80x50) or 0x13
-  int rows = 25;       // text rows of the mode (the first rows * 160 bytes of `text` are shown)
+  int64_t number = 0;      // frames since the program started
+  int mode = MODE_TEXT80;  // MODE_TEXT80, MODE_TEXT80X50 or MODE_VGA13
+  int rows = 25;           // text rows of the mode (the first rows * 160 bytes of `text` are shown)
   const unsigned char* text = nullptr;          // text memory
   const unsigned char* pixels = nullptr;        // mode-13h memory, 320 x 200
   const unsigned char (*dac)[3] = nullptr;      // 256 entries, 6-bit red, green, blue
@@ -41,12 +42,28 @@ class Backend {
 
   // Waits until input arrives or the clock reaches `deadline`, whichever comes first, and puts
   // the key words typed meanwhile into the BIOS buffer (keyboard_push). A real backend sleeps
-  // (poll); the headless one advances the virtual clock.
+  // (poll); the headless one advances the virtual clock. A backend that leaves keys with the
+  // host until the program takes them (key_waiting, take_key) returns when new input arrives
+  // and reads keys only while one is being taken.
   virtual void wait(Clock& clock, nanos deadline) = 0;
 
   // The program asks for a key (kbhit, getch, bioskey) and the BIOS buffer is empty. A backend
   // may deliver a key now; the headless backend feeds its script here.
-  virtual void key_wanted(Clock& clock) { (void)clock; }
+  virtual void key_wanted(Clock&) {}
+
+  // The program asks whether a key is there (kbhit) and the BIOS buffer is empty: true when
+  // input waits that the backend has not put into the buffer. The terminal backend looks
+  // without reading, so that a key the program never takes stays for the shell.
+  virtual bool key_waiting() { return false; }
+
+  // The program waits for a key (getch, bioskey(0)) and the BIOS buffer is empty: from now
+  // until one is in the buffer, the backend reads input up to the end of one key.
+  virtual void take_key() {}
+
+  // Whether the backend draws the blink phases of a frame (blinking characters, the cursor)
+  // itself: then a screen that stands still still changes with them. A terminal blinks with
+  // its own timing.
+  virtual bool shows_blink_phases() const { return true; }
 
   // Gives the host back: terminal modes, screen, window. `final` is the last frame shown. With
   // `keep_screen` the text of the final screen is left visible on the host after the end

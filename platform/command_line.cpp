@@ -1,11 +1,17 @@
-// The programs' command line: which backend runs the PC, and the headless script and dumps.
+// The programs' command line: the folder or archive to work in, which backend runs the PC, and
+// the headless script and dumps.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "archive_volume.h"
 #include "headless/headless_backend.h"
 #include "machine.h"
 #include "modules.h"
@@ -19,11 +25,13 @@ namespace {
 void usage(const ProgramInfo& info, FILE* out) {
   std::fprintf(
       out,
-      "Usage: %s [--terminal | --window [--square] | --headless [options]]\n"
+      "Usage: %s [--terminal | --window [--square] | --headless [options]] [PATH]\n"
       "%s\n"
       "\n"
       "With no options the program runs in this terminal, or in a window when there is\n"
       "no terminal but a display.\n"
+      "\n"
+      "%s"
       "\n"
       "  --terminal        run in the terminal (standard input and output)\n"
       "  --window          run in a pixel-exact VGA window (SDL2)\n"
@@ -46,12 +54,70 @@ void usage(const ProgramInfo& info, FILE* out) {
       "\n"
       "The bundled art pack, with the loader's tune loopsong.mod, is in\n"
       "%s\n",
-      info.name, info.summary, OXIL_ART_DIR);
+      info.name, info.summary,
+      info.opens_archives
+          ? "  PATH              a folder to run in instead of the current one, or an archive\n"
+            "                    (ZIP, RAR, 7z, LHA/LZH, tar with gzip, bzip2 or xz, and\n"
+            "                    others that libarchive reads) whose files, from all of its\n"
+            "                    folders, are shown as one folder; nothing is unpacked to disk\n"
+          : "  PATH              a folder to run in instead of the current one\n",
+      OXIL_ART_DIR);
 }
 
 [[noreturn]] void bad_usage(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, message.c_str(), info.name);
   std::exit(2);
+}
+
+// Printable form of a name from the command line for a one-line message.
+std::string shown(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+[[noreturn]] void path_error(const ProgramInfo& info, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
+  std::exit(2);
+}
+
+// Makes PATH the volume the program sees: a folder becomes the current directory, an archive
+// is read into memory. Ends the program with status 2 and a one-line message otherwise.
+void use_path(const ProgramInfo& info, const std::string& path) {
+  // Opened without waiting, so that a FIFO named as PATH cannot block.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) path_error(info, shown(path) + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0) path_error(info, shown(path) + ": " + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) {
+    if (fchdir(fd) != 0) path_error(info, shown(path) + ": " + std::strerror(errno));
+    close(fd);
+    return;
+  }
+  close(fd);
+  if (!info.opens_archives || !S_ISREG(st.st_mode))
+    path_error(info,
+               shown(path) + (info.opens_archives ? ": not a folder or an archive that can be read"
+                                                  : ": not a folder"));
+  std::string error;
+  if (!mount_archive(path.c_str(), error)) path_error(info, error);
+}
+
+// A file name given on the command line, made independent of a later change of directory.
+std::string absolute(const std::string& name) {
+  if (name.empty() || name[0] == '/') return name;
+  char* cwd = getcwd(nullptr, 0);
+  std::string out = cwd ? std::string(cwd) + "/" + name : name;
+  std::free(cwd);
+  return out;
 }
 
 }  // namespace
@@ -69,8 +135,9 @@ void start(int argc, char** argv, const ProgramInfo& program) {
     if (plain) info.name = base;
   }
   enum { AUTO, TERMINAL, WINDOW, HEADLESS } choice = AUTO;
-  std::string keys, dumps, ppm;
-  bool have_keys = false, have_dumps = false, have_ppm = false;
+  std::string keys, dumps, ppm, path;
+  bool have_keys = false, have_dumps = false, have_ppm = false, have_path = false,
+       options_done = false;
   WindowOptions window_options;
 
   for (int i = 1; i < argc; ++i) {
@@ -79,7 +146,13 @@ void start(int argc, char** argv, const ProgramInfo& program) {
       if (i + 1 >= argc) bad_usage(info, std::string("option ") + option + " needs a value");
       return argv[++i];
     };
-    if (a == "--help" || a == "-h") {
+    if (options_done || a.empty() || a[0] != '-') {
+      if (have_path) bad_usage(info, "only one PATH may be given ('" + shown(a) + "')");
+      path = a;
+      have_path = true;
+    } else if (a == "--") {
+      options_done = true;
+    } else if (a == "--help" || a == "-h") {
       usage(info, stdout);
       std::exit(0);
     } else if (a == "--version") {
@@ -103,11 +176,17 @@ void start(int argc, char** argv, const ProgramInfo& program) {
       ppm = value("--dump-vga");
       have_ppm = true;
     } else {
-      bad_usage(info, "unknown argument '" + a + "'");
+      bad_usage(info, "unknown argument '" + shown(a) + "'");
     }
   }
   if ((have_keys || have_dumps || have_ppm) && choice != HEADLESS)
     bad_usage(info, "--keys, --dump and --dump-vga need --headless");
+
+  if (have_path) {
+    // --dump-vga names its file from where the program was started.
+    if (have_ppm) ppm = absolute(ppm);
+    use_path(info, path);
+  }
 
   if (choice == HEADLESS) {
     std::vector<KeyScriptItem> script;

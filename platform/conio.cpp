@@ -27,8 +27,6 @@ uint64_t delay_wait_count = 0;
 
 bool on_screen(int x, int y) { return x >= 1 && x <= 80 && y >= 1 && y <= text_rows(); }
 
-unsigned char* cell(int x, int y) { return text_memory + (y - 1) * 160 + (x - 1) * 2; }
-
 void scroll_up_one() {
   int rows = text_rows();
   std::memmove(text_memory, text_memory + 160, static_cast<size_t>(rows - 1) * 160);
@@ -76,7 +74,7 @@ int gettext(int left, int top, int right, int bottom, void* dest) {
     for (int x = left; x <= right; ++x)
       if (on_screen(x, y)) {
         unsigned char* o = out + ((y - top) * width + (x - left)) * 2;
-        std::memcpy(o, cell(x, y), 2);
+        std::memcpy(o, text_cell(x, y), 2);
       }
   return 1;
 }
@@ -87,7 +85,8 @@ int puttext(int left, int top, int right, int bottom, const void* source) {
   if (width <= 0 || bottom < top) return 1;
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x)
-      if (on_screen(x, y)) std::memcpy(cell(x, y), in + ((y - top) * width + (x - left)) * 2, 2);
+      if (on_screen(x, y))
+        std::memcpy(text_cell(x, y), in + ((y - top) * width + (x - left)) * 2, 2);
   return 1;
 }
 
@@ -101,13 +100,13 @@ int movetext(int left, int top, int right, int bottom, int destleft, int desttop
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       if (on_screen(left + x, top + y)) {
-        std::memcpy(&image[(y * width + x) * 2], cell(left + x, top + y), 2);
+        std::memcpy(&image[(y * width + x) * 2], text_cell(left + x, top + y), 2);
         valid[y * width + x] = true;
       }
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       if (valid[y * width + x] && on_screen(destleft + x, desttop + y))
-        std::memcpy(cell(destleft + x, desttop + y), &image[(y * width + x) * 2], 2);
+        std::memcpy(text_cell(destleft + x, desttop + y), &image[(y * width + x) * 2], 2);
   return 1;
 }
 
@@ -199,7 +198,7 @@ int getch() {
 int bioskey(int cmd) {
   switch (cmd) {
     case 0: return bios_read_key();
-    case 1: return pc::poll_for_key() ? keyboard_peek() : 0;
+    case 1: return pc::peek_key();
     default: return 0;
   }
 }

@@ -1,4 +1,5 @@
-// The DOS view of the current directory: 8.3 names, aliases, wildcards, opening by DOS name.
+// The DOS view of the volume (the current directory, or an archive in memory): 8.3 names,
+// aliases, wildcards, opening by DOS name.
 #include "dosfiles.h"
 
 #include <dirent.h>
@@ -15,12 +16,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "archive_volume.h"
+
 namespace {
 
 struct Entry {
   std::string real;       // the host's name
   std::string dos;        // its DOS name
   bool ordinary = false;  // an ordinary, visible file (attribute 0)
+  long archived = -1;     // its index among the files of a mounted archive, or -1
+  std::string path;       // in an archive: its whole path, which orders equal names
 };
 
 // Characters that a DOS 8.3 name may hold (besides letters and digits); all print as
@@ -67,8 +72,35 @@ void alias_parts(const std::string& real, std::string& base, std::string& ext) {
   if (base.empty()) base.push_back('_');
 }
 
+void assign_dos_names(std::vector<Entry>& entries);
+
+// The files of a mounted archive, as the entries of one directory: every file under the last
+// part of its path, visible unless that starts with a dot.
+std::vector<Entry> archive_entries(const std::vector<pc::ArchiveFile>& files) {
+  std::vector<Entry> entries;
+  entries.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    Entry e;
+    e.real = files[i].name;
+    e.ordinary = files[i].name[0] != '.';
+    e.archived = static_cast<long>(i);
+    e.path = files[i].path;
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
 std::vector<Entry> read_directory() {
   std::vector<Entry> entries;
+  if (const auto* files = pc::archive_files()) {
+    entries = archive_entries(*files);
+    // A name found in two folders of the archive: the first in path order comes first.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      return a.real != b.real ? a.real < b.real : a.path < b.path;
+    });
+    assign_dos_names(entries);
+    return entries;
+  }
   DIR* dir = opendir(".");
   if (!dir) return entries;
   while (dirent* d = readdir(dir)) {
@@ -92,7 +124,12 @@ std::vector<Entry> read_directory() {
   closedir(dir);
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.real < b.real; });
+  assign_dos_names(entries);
+  return entries;
+}
 
+// Gives each entry, in the order given, its DOS name.
+void assign_dos_names(std::vector<Entry>& entries) {
   // Valid 8.3 names keep their own (upper-case) name, first come first served in byte order;
   // every other name gets the first free NAME~N.EXT alias.
   std::set<std::string> taken;
@@ -125,7 +162,6 @@ std::vector<Entry> read_directory() {
       }
     }
   }
-  return entries;
 }
 
 // A mask or name in the 11-character form of a DOS directory entry: 8 characters of name, 3 of
@@ -190,6 +226,77 @@ const Entry* find_dos_name(const std::string& upper) {
   return it == last_index.end() ? nullptr : &last_listing[it->second];
 }
 
+// An ordinary file opened for reading, as a descriptor. Opened without waiting, so that a
+// FIFO or device put in the file's place since the search neither blocks the open nor is
+// read: anything but a regular file is refused (errno ENOENT, as for a missing file).
+int open_ordinary(const char* real, off_t& size) {
+  int fd = open(real, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = ENOENT;
+    return -1;
+  }
+  size = st.st_size;
+  return fd;
+}
+
+// A stream over an ordinary file that reads with pread at the position it keeps itself and
+// knows the size from the open: opening, reading the last bytes and closing a file cost four
+// system calls (open, fstat, pread, close), with no lseek, fcntl or second fstat from stdio.
+struct FileStream {
+  int fd;
+  off_t size, pos;
+};
+
+ssize_t file_read(void* cookie, char* buf, size_t size) {
+  auto* s = static_cast<FileStream*>(cookie);
+  for (;;) {
+    ssize_t n = pread(s->fd, buf, size, s->pos);
+    if (n >= 0) {
+      s->pos += n;
+      return n;
+    }
+    if (errno == EINTR) continue;
+    // A regular file never makes a read wait, but a file system may still report that it
+    // would have to: from then on the descriptor waits.
+    if (errno != EAGAIN) return -1;
+    int flags = fcntl(s->fd, F_GETFL);
+    if (flags < 0 || !(flags & O_NONBLOCK) || fcntl(s->fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
+      return -1;
+  }
+}
+
+int file_seek(void* cookie, off64_t* offset, int whence) {
+  auto* s = static_cast<FileStream*>(cookie);
+  off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->pos : s->size;
+  if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || base + *offset < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  s->pos = base + *offset;
+  *offset = s->pos;
+  return 0;
+}
+
+int file_close(void* cookie) {
+  auto* s = static_cast<FileStream*>(cookie);
+  int r = close(s->fd);
+  delete s;
+  return r;
+}
+
+FILE* file_stream(int fd, off_t size) {
+  auto* s = new FileStream{fd, size, 0};
+  FILE* f = fopencookie(s, "rb", {file_read, nullptr, file_seek, file_close});
+  if (!f) {
+    close(fd);
+    delete s;
+  }
+  return f;
+}
+
 }  // namespace
 
 int findfirst(const char* mask, ffblk* block, int attrib) {
@@ -231,9 +338,11 @@ FILE* dos_fopen(const char* name, const char* mode) {
   std::string upper;
   for (const char* p = name; *p; ++p)
     upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  // The listing of the last search may be stale in either direction: a name it does not have,
+  // or has as something other than an ordinary file, is looked up again.
   const Entry* e = find_dos_name(upper);
-  bool fresh = !e;
-  if (!e) {
+  bool fresh = !e || !e->ordinary;
+  if (fresh) {
     remember_listing(read_directory());
     e = find_dos_name(upper);
   }
@@ -241,8 +350,9 @@ FILE* dos_fopen(const char* name, const char* mode) {
     errno = ENOENT;
     return nullptr;
   }
-  // O_NONBLOCK: a FIFO put in the file's place since the search must not block the open.
-  int fd = open(e->real.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (e->archived >= 0) return pc::open_archive_file(static_cast<size_t>(e->archived));
+  off_t size = 0;
+  int fd = open_ordinary(e->real.c_str(), size);
   if (fd < 0 && !fresh) {
     // The listing of the last search is stale (the file was renamed or removed since): look
     // again before giving up.
@@ -252,19 +362,10 @@ FILE* dos_fopen(const char* name, const char* mode) {
       errno = ENOENT;
       return nullptr;
     }
-    fd = open(e->real.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = open_ordinary(e->real.c_str(), size);
   }
   if (fd < 0) return nullptr;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    errno = ENOENT;
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  FILE* f = fdopen(fd, "rb");
-  if (!f) close(fd);
-  return f;
+  return file_stream(fd, size);
 }
 
 namespace pc {

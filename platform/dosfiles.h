@@ -32,7 +32,7 @@ int findnext(ffblk* block);
 FILE* dos_fopen(const char* name, const char* mode);
 
 namespace pc {
-// The DOS name the directory search gives for `real_name` in the current directory, or an
-// empty string when there is none. For tests and diagnostics.
+// Puts the DOS name the directory search gives for `real_name` in the current directory into
+// `out` and returns true; false (and `out` empty) when there is none. For tests and diagnostics.
 bool dos_name_of(const char* real_name, char out[13]);
 }  // namespace pc

@@ -2,6 +2,7 @@
 #include "machine.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "keyboard.h"
 #include "video.h"
@@ -24,6 +25,61 @@ uint64_t waits = 0;
 
 nanos next_frame_after(nanos t) { return frame_start(frame_at(t) + 1); }
 
+// How long a sleep on a still screen may last at most; the sleep ends earlier on input, a
+// signal or a change that must be shown.
+constexpr nanos LONGEST_IDLE = 3600LL * 1'000'000'000;
+
+// What the last frame presented showed (mode, cursor, DAC and the visible memory), kept on
+// the real clock, and the screen now.
+std::vector<unsigned char> presented_screen, screen_now;
+
+void screen_key(const Frame& f, std::vector<unsigned char>& key) {
+  key.clear();
+  key.push_back(static_cast<unsigned char>(f.mode));
+  key.push_back(static_cast<unsigned char>(f.cursor_visible));
+  key.push_back(static_cast<unsigned char>(f.cursor_col));
+  key.push_back(static_cast<unsigned char>(f.cursor_row));
+  const unsigned char* dac_bytes = &f.dac[0][0];
+  key.insert(key.end(), dac_bytes, dac_bytes + 768);
+  if (f.mode == MODE_VGA13)
+    key.insert(key.end(), f.pixels, f.pixels + 320 * 200);
+  else
+    key.insert(key.end(), f.text, f.text + f.rows * 160);
+}
+
+// Whether the screen is as the last frame presented showed it.
+bool screen_stands_still() {
+  screen_key(current_frame(), screen_now);
+  return screen_now == presented_screen;
+}
+
+// When a screen that stands still next looks different on the backend: at the next blink
+// phase the backend draws (blinking characters every 16 frames, a visible cursor every 8), or
+// never.
+nanos next_visible_change(nanos now) {
+  nanos never = now + LONGEST_IDLE;
+  if (!the_backend->shows_blink_phases()) return never;
+  Frame f = current_frame();
+  if (f.mode == MODE_VGA13) return never;
+  int period = 0;
+  if (f.cursor_visible && f.cursor_row >= 0 && f.cursor_row < f.rows) period = 8;
+  for (int i = 1; i < f.rows * 160 && !period; i += 2)
+    if (f.text[i] & 0x80) period = 16;
+  if (!period) return never;
+  return frame_start((frame_at(now) / period + 1) * period);
+}
+
+// The program waits for a key and does nothing else: shows the frame that is due and sleeps
+// until the next frame, or, on the real clock with a screen that has not changed since the
+// last frame presented, until input or the next change the backend must show.
+void sleep_for_key() {
+  present_if_due();
+  nanos now = the_clock->now();
+  nanos until = next_frame_after(now);
+  if (!the_clock->is_virtual() && screen_stands_still()) until = next_visible_change(now);
+  the_backend->wait(*the_clock, until);
+}
+
 void reset_card() {
   video_reset();
   keyboard_clear();
@@ -32,6 +88,7 @@ void reset_card() {
   keep_screen = false;
   restored = false;
   polled_empty = false;
+  presented_screen.clear();
 }
 
 }  // namespace
@@ -86,7 +143,9 @@ void present_if_due() {
   int64_t k = frame_number();
   if (k > last_presented) {
     last_presented = k;
-    the_backend->present(current_frame());
+    Frame f = current_frame();
+    if (!the_clock->is_virtual()) screen_key(f, presented_screen);
+    the_backend->present(f);
   }
 }
 
@@ -115,15 +174,22 @@ bool poll_for_key() {
   }
   if (!the_backend) return false;
   the_backend->key_wanted(*the_clock);
-  if (!keyboard_has_key() && polled_empty) {
+  bool key = keyboard_has_key() || the_backend->key_waiting();
+  if (!key && polled_empty) {
     ++waits;
-    present_if_due();
-    the_backend->wait(*the_clock, next_frame_after(the_clock->now()));
+    sleep_for_key();
     present_if_due();
     if (!keyboard_has_key()) the_backend->key_wanted(*the_clock);
+    key = keyboard_has_key() || the_backend->key_waiting();
   }
-  polled_empty = !keyboard_has_key();
-  return !polled_empty;
+  polled_empty = !key;
+  return key;
+}
+
+uint16_t peek_key() {
+  if (!poll_for_key()) return 0;
+  if (!keyboard_has_key()) the_backend->take_key();
+  return keyboard_peek();
 }
 
 void wait_for_key() {
@@ -133,8 +199,9 @@ void wait_for_key() {
     if (!the_backend) return;  // nothing can ever arrive
     the_backend->key_wanted(*the_clock);
     if (keyboard_has_key()) break;
-    present_if_due();
-    the_backend->wait(*the_clock, next_frame_after(the_clock->now()));
+    the_backend->take_key();
+    if (keyboard_has_key()) break;
+    sleep_for_key();
   }
 }
 

@@ -10,11 +10,13 @@
 namespace pc {
 
 struct ProgramInfo {
-  const char* name;     // "viewer", "loader"
-  const char* summary;  // one line for --help
+  const char* name;             // "viewer", "loader"
+  const char* summary;          // one line for --help
+  bool opens_archives = false;  // PATH may be an archive as well as a folder
 };
 
 // Parses the command line and starts the PC with the chosen backend:
+//   [PATH]            a folder to run in, or (opens_archives) an archive to read as the folder
 //   --headless [--keys SCRIPT] [--dump LIST] [--dump-vga FILE.ppm]   scripted, no display
 //   --terminal        the terminal backend (the default when stdin and stdout are a terminal)
 //   --window [--square]  the SDL window (the default when there is no terminal but a display)
@@ -41,9 +43,16 @@ void wait_until(nanos deadline);
 // The program asks whether a key is waiting (kbhit, bioskey(1)). The backend may deliver one.
 // A program that asks again without having waited for anything else in between is polling:
 // then this sleeps until input arrives or the next frame starts, so a poll loop costs no CPU
-// and moves the virtual clock on. Returns whether a key is in the BIOS buffer.
+// and moves the virtual clock on. On the real clock, when the screen has not changed since the
+// last frame shown, the sleep lasts until input arrives or the screen must change (a blink
+// phase the backend draws): an idle program wakes for nothing. Returns whether a key is there
+// (in the BIOS buffer, or with the backend until the program takes it).
 bool poll_for_key();
+// bioskey(1): the word of the key that is there (taken into the BIOS buffer from the backend,
+// and left there); 0 when there is none, or its bytes have not all arrived yet.
+uint16_t peek_key();
 // The program waits for a key (getch, bioskey(0)): returns once one is in the BIOS buffer.
+// It sleeps as a poll loop does.
 void wait_for_key();
 // Counts the waits that let time pass (wait_until, and key waits that slept): two pauses with
 // the same count between them followed each other directly.

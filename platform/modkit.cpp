@@ -118,9 +118,9 @@ void modvolume(uint8_t channel1, uint8_t channel2, uint8_t channel3, uint8_t cha
   }
 }
 
-void modplay(uint16_t& status, uint16_t device, uint16_t rate, uint16_t effects, uint16_t end_mode,
-             const char* file_name) {
-  (void)effects;  // 0: full effect handling, which is all this kit has
+// `effects` 0 asks for full effect handling, which is all this kit has.
+void modplay(uint16_t& status, uint16_t device, uint16_t rate, uint16_t /*effects*/,
+             uint16_t end_mode, const char* file_name) {
   if (mixer) {
     status = MOD_ALREADY_PLAYING;
     return;

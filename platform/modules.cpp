@@ -25,15 +25,20 @@ std::string folder_of(const std::string& path) {
 
 }  // namespace
 
-std::string module_dir() {
-  std::string program = running_program();
-#ifdef BUILD_MODULE_DIR
-  // A program of the build tree (the programs, the tests, the tools, at any depth) uses the
-  // modules built beside it; an installed one never looks there.
-  const std::string build_root = BUILD_ROOT_DIR "/";
-  if (program.compare(0, build_root.size(), build_root) == 0) return BUILD_MODULE_DIR;
-#endif
-  return folder_of(folder_of(program)) + "/lib/oxil";
+std::string module_dir(const char* file) {
+  // Installed, the modules are in <prefix>/MODULE_SUBDIR beside <prefix>/bin. In the build tree
+  // they are in the same folder under the build root, which is one or more levels above the
+  // program (viewer/viewer, tests/window/window_tests). The first ancestor that holds the module
+  // wins; an installed program finds it at the first step.
+  std::string folder = folder_of(running_program());
+  std::string first;
+  for (int up = 0; up < 3; ++up) {
+    folder = folder_of(folder);
+    std::string candidate = folder + "/" MODULE_SUBDIR;
+    if (first.empty()) first = candidate;
+    if (access((candidate + "/" + file).c_str(), F_OK) == 0) return candidate;
+  }
+  return first;
 }
 
 void set_modules_allowed(bool allowed) { modules_allowed = allowed; }
@@ -43,7 +48,7 @@ void* load_module_entry(const char* file, const char* entry, std::string& error)
     error = std::string(file) + ": not loaded in a headless run";
     return nullptr;
   }
-  std::string path = module_dir() + "/" + file;
+  std::string path = module_dir(file) + "/" + file;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();

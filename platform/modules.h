@@ -1,8 +1,8 @@
 // Optional parts loaded on demand: the window and the sound device are shared modules
 // (oxil-window.so, oxil-sound.so) that pull in SDL2 and the display and audio libraries, so a
 // run in the terminal or headless never loads those. A module is found beside the running
-// program: <bin>/../lib/oxil/ when installed, or the build tree's lib/oxil/ for a program run
-// from the build tree.
+// program: <prefix>/<libdir>/oxil/ when installed, or the same folder under the build root for
+// a program run from the build tree. No path of the build tree is compiled in.
 #pragma once
 
 #include <string>
@@ -13,8 +13,8 @@ namespace pc {
 // or nullptr with the reason, on one line, in `error`. A module stays loaded until the end.
 void* load_module_entry(const char* file, const char* entry, std::string& error);
 
-// The folder modules are looked for in.
-std::string module_dir();
+// The folder the module `file` is loaded from.
+std::string module_dir(const char* file);
 
 // A headless run opens no window and no sound device: the command line turns modules off for
 // it, and the MOD-player kit then offers only its silent output.

@@ -7,21 +7,25 @@
 
 #include <cstdint>
 
+#include "video_modes.h"
+
 // Text memory, B800h:0000. Cell (x, y), counted from 1, is at (y - 1) * 160 + (x - 1) * 2:
 // the character byte, then the attribute byte. 32 KiB as on the card.
 constexpr int TEXT_MEMORY_SIZE = 0x8000;
 extern unsigned char text_memory[TEXT_MEMORY_SIZE];
+
+// The offset of cell (x, y), counted from 1, in text memory or in any image laid out like it
+// (a text-screen image of 80 columns, a picture buffer): rows 160 bytes apart, 2 bytes a cell.
+constexpr long cell_offset(int x, int y) { return (y - 1) * 160L + (x - 1) * 2L; }
+// Cell (x, y) of text memory: its character byte, the attribute byte after it.
+inline unsigned char* text_cell(int x, int y) { return text_memory + cell_offset(x, y); }
 
 // Mode-13h memory, A000h:0000: one palette index per pixel, 320 x 200.
 constexpr int VGA_WIDTH = 320;
 constexpr int VGA_HEIGHT = 200;
 extern unsigned char vga_memory[VGA_WIDTH * VGA_HEIGHT];
 
-// Video modes as the BIOS numbers them, plus 64 for the 80x50 text mode (C4350 of the DOS
-// compiler's console library: mode 3 with the 8x8 font loaded).
-constexpr int MODE_TEXT80 = 3;
-constexpr int MODE_TEXT80X50 = 64;
-constexpr int MODE_VGA13 = 0x13;
+// MODE_TEXT80 (3), MODE_TEXT80X50 (64) and MODE_VGA13 (0x13).
 
 int video_mode();
 bool video_is_text();
@@ -29,7 +33,7 @@ int text_rows();  // 25 or 50 in the text modes
 
 // Interrupt 10h, function 00h: set the mode. Clears the mode's memory, loads the mode's default
 // DAC, programs the normal cursor shape (which makes the cursor visible again) and homes it.
-// Accepts 3, 64 (80x50) and 0x13; other values are ignored.
+// Accepts the three modes above; other values are ignored.
 void bios_set_mode(int mode);
 
 // Interrupt 10h, function 01h: cursor shape. Bit 5 of `start` hides the cursor.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dosfiles.h"
+#include "testkit/scratch_dir.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/list_panel.h"
 #include "viewer/frontend/options_panel.h"
@@ -32,8 +33,7 @@ std::string padded(const std::string& s, size_t n) {
 class ArtDirectory {
  public:
   ArtDirectory() {
-    char tmpl[] = "/tmp/catbench.XXXXXX";
-    path_ = mkdtemp(tmpl);
+    const std::string& path_ = dir_.path();
     std::string body;
     while (body.size() < 4096) body += "\x1b[1;33m\xdb\xdb\xb2\xb1\xb0 bench \x1b[0m\r\n";
     body.resize(4096);
@@ -45,16 +45,11 @@ class ArtDirectory {
       std::ofstream(path_ + "/" + name, std::ios::binary) << body << '\x1a' << record;
       names_.push_back(name);
     }
-    std::filesystem::current_path(path_);
-  }
-  ~ArtDirectory() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
   }
   const std::vector<std::string>& names() const { return names_; }
 
  private:
-  std::string path_;
+  testkit::ScratchDir dir_;  // made current for the run
   std::vector<std::string> names_;
 };
 

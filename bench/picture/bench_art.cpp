@@ -11,24 +11,6 @@
 
 namespace bench_art {
 
-ScratchDir::ScratchDir() {
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd)) previous_ = cwd;
-  char pattern[] = "/tmp/picture-bench-XXXXXX";
-  if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  if (chdir(previous_.c_str()) != 0) std::abort();
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDir::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-}
-
 std::string picture_row(int n) {
   std::string row = "\x1b[1;3" + std::to_string(n % 8) + "m";
   std::string text = "row " + std::to_string(1000 + n % 9000) + " of the bench";

@@ -4,18 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "testkit/scratch_dir.h"
+
 namespace bench_art {
 
 // Makes a scratch directory current until the object ends.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  void write(const std::string& name, const std::string& bytes) const;
-
- private:
-  std::string path_, previous_;
-};
+using ScratchDir = testkit::ScratchDir;
 
 // One row of coloured text, shades and half blocks, 79 cells wide, ended by CR LF.
 std::string picture_row(int n);

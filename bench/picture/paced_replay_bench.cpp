@@ -9,9 +9,10 @@
 
 #include "bench_art.h"
 #include "bench/support/sleeping_backend.h"
+#include "viewer/base/viewer_state.h"
 #include "platform/backend.h"
 #include "platform/machine.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
 #include "viewer/frontend/options_panel.h"
 #include "viewer/picture/paced_replay.h"
 
@@ -19,10 +20,9 @@ namespace {
 
 void BM_PacedReplay(benchmark::State& state) {
   const int characters = static_cast<int>(state.range(0));
+  reset_viewer_state();
   DELAY = static_cast<int16_t>(state.range(1));
   smoothoption = static_cast<int16_t>(state.range(2));
-  mode = 1;
-  LINES_FROM_TOP_OF_SCREEN = 24;
   // Full rows of 80 characters, with colour changes and line ends between them that cost no
   // pause: the rows past the 25th scroll, each after a retrace wait.
   std::string art;
@@ -48,7 +48,7 @@ void BM_PacedReplay(benchmark::State& state) {
   state.counters["error_percent"] = error;
   state.counters["extra_ms"] = extra_ms;
   state.counters["scrolls"] = characters / 80 > 24 ? characters / 80 - 24 : 0;
-  DELAY = 0;
+  reset_viewer_state();
 }
 BENCHMARK(BM_PacedReplay)
     ->Args({5000, 1, 0})

@@ -9,7 +9,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
 #include "viewer/picture/decoder.h"
 #include "viewer/picture/vga_overview.h"
 
@@ -19,7 +19,8 @@ void BM_DrawOverview400Lines(benchmark::State& state) {
   bench_art::ScratchDir dir;
   dir.write("TALL.ANS", bench_art::tall_art(399));
   pc::start_with(std::make_unique<pc::HeadlessBackend>());
-  mode = 3;
+  reset_viewer_state();
+  mode = DISPLAY_320X200;
   ANSI pic;
   if (Read_ANSI_File("TALL.ANS", &pic) != 0 || pic.lines != 400) std::abort();
   for (auto _ : state) {
@@ -39,7 +40,8 @@ void BM_DisplayOverview400Lines(benchmark::State& state) {
   bench_art::ScratchDir dir;
   dir.write("TALL.ANS", bench_art::tall_art(399));
   pc::start_with(std::make_unique<pc::HeadlessBackend>());
-  mode = 3;
+  reset_viewer_state();
+  mode = DISPLAY_320X200;
   for (auto _ : state) {
     keyboard_push(0x1C0D);
     Display_ANSI_320x200("TALL.ANS");

@@ -221,18 +221,19 @@ void IdleCpu(benchmark::State& state) {
     pc::start_with(std::move(backend));
     std::memcpy(text_memory, s.text, sizeof s.text);
     double before = cpu_seconds();
-    pc::nanos end = pc::now() + static_cast<pc::nanos>(seconds * 1e9);
+    // The key comes after the idle time; until then the program polls or waits for it.
+    std::thread typist([master, seconds] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      ssize_t n = write(master, "a", 1);
+      (void)n;
+    });
     if (state.range(0) == 0) {
-      while (pc::now() < end) pc::poll_for_key();
+      while (!pc::poll_for_key()) {
+      }
     } else {
-      std::thread typist([master, seconds] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        ssize_t n = write(master, "a", 1);
-        (void)n;
-      });
       pc::wait_for_key();
-      typist.join();
     }
+    typist.join();
     double used = cpu_seconds() - before;
     pc::stop();
     state.counters["cpu_percent"] = 100.0 * used / seconds;

@@ -3,11 +3,14 @@
 //
 // Run with a display (DISPLAY set, e.g. Xvfb) to measure a real window; without one the
 // dummy video driver is used.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -89,9 +92,19 @@ void run_in_window(benchmark::State& state, double seconds, Step step) {
   pc::stop();
 }
 
-// The menu waits for a key by polling kbhit, as the program does.
+// The menu waits for a key by polling kbhit, as the program does; the key comes after 3 s
+// (until then the program sleeps on its still screen).
 void BM_IdleMenuCpu(benchmark::State& state) {
+  std::thread typist([] {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+  });
   run_in_window(state, 3.0, [] { benchmark::DoNotOptimize(pc::poll_for_key()); });
+  typist.join();
+  keyboard_clear();
 }
 BENCHMARK(BM_IdleMenuCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -18,7 +18,7 @@ void HeadlessBackend::present(const Frame& frame) {
   f.mode = frame.mode;
   f.rows = frame.rows;
   f.text.assign(frame.text, frame.text + frame.rows * 160);
-  if (frame.mode == 0x13) f.pixels.assign(frame.pixels, frame.pixels + 320 * 200);
+  if (frame.mode == MODE_VGA13) f.pixels.assign(frame.pixels, frame.pixels + 320 * 200);
   for (int i = 0; i < 256; ++i)
     for (int c = 0; c < 3; ++c) f.dac[i][c] = frame.dac[i][c];
   f.cursor_col = frame.cursor_col;
@@ -106,9 +106,6 @@ void HeadlessBackend::print_dumps(const Frame& frame) {
   }
 }
 
-void HeadlessBackend::restore(const Frame& final, bool keep_screen) {
-  (void)keep_screen;
-  print_dumps(final);
-}
+void HeadlessBackend::restore(const Frame& final, bool /*keep_screen*/) { print_dumps(final); }
 
 }  // namespace pc

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "../cp437.h"
+#include "../final_screen.h"
 #include "sixel_picture.h"
 
 namespace pc::term {
@@ -144,7 +145,7 @@ bool Renderer::unchanged(const Frame& frame) const {
   if (std::memcmp(frame.dac, last_dac_, sizeof last_dac_) != 0) return false;
   if (std::memcmp(frame.attr_palette, last_attr_palette_, sizeof last_attr_palette_) != 0)
     return false;
-  if (frame.mode == 0x13)
+  if (frame.mode == MODE_VGA13)
     return std::memcmp(frame.pixels, last_pixels_.data(), last_pixels_.size()) == 0;
   return frame.cursor_col == last_cursor_col_ && frame.cursor_row == last_cursor_row_ &&
          frame.cursor_visible == last_cursor_visible_ &&
@@ -157,7 +158,7 @@ void Renderer::remember(const Frame& frame) {
   last_rows_ = frame.rows;
   std::memcpy(last_dac_, frame.dac, sizeof last_dac_);
   std::memcpy(last_attr_palette_, frame.attr_palette, sizeof last_attr_palette_);
-  if (frame.mode == 0x13) {
+  if (frame.mode == MODE_VGA13) {
     last_pixels_.assign(frame.pixels, frame.pixels + 320 * 200);
     last_text_.clear();
   } else {
@@ -173,37 +174,37 @@ bool Renderer::render(const Frame& frame, std::string& out) {
   if (unchanged(frame)) return false;
   std::string body;
   size_t cells = static_cast<size_t>(size_.cols) * static_cast<size_t>(size_.rows);
-  if (full_redraw_) {
-    // A known start: default colours, a clear screen, the cursor hidden.
-    body += "\x1b[0m\x1b[2J\x1b[?25l";
-    pen_fg_ = pen_bg_ = TERMINAL_DEFAULT;
-    pen_blink_ = false;
-    cur_x_ = cur_y_ = -1;
-    cursor_shown_ = false;
-    shown_.assign(cells, Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false});
-    sixel_shown_ = false;
-    full_redraw_ = false;
-  }
-  target_.assign(cells, Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false});
-
-  bool sixel_picture = frame.mode == 0x13 && sixel_ && fit_sixel(size_).width > 0;
-  if (sixel_picture) {
-    draw_sixel(frame, body);
-  } else {
-    if (sixel_shown_) {
-      // Cells written over an image do not reliably remove all of it: start afresh.
-      body += "\x1b[0m\x1b[2J";
-      pen_fg_ = pen_bg_ = TERMINAL_DEFAULT;
-      pen_blink_ = false;
-      std::fill(shown_.begin(), shown_.end(), Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false});
-      sixel_shown_ = false;
-    }
-    if (frame.mode == 0x13)
+  bool sixel_picture = frame.mode == MODE_VGA13 && sixel_ && fit_sixel(size_).width > 0;
+  bool notice = frame.mode != MODE_VGA13 && (size_.cols < 80 || size_.rows < frame.rows);
+  // Around the picture the terminal shows the border colour, as a monitor showed the VGA's
+  // overscan (DAC entry 0, black), not the terminal's own background; a notice shows on the
+  // terminal's own colours.
+  TermColour margin = notice ? TERMINAL_DEFAULT : term_colour(dac_rgb(frame.dac[0]), depth_);
+  picture_ = {};
+  target_.assign(cells, Cell{' ', DONT_CARE, margin, false});
+  if (!sixel_picture) {
+    if (frame.mode == MODE_VGA13)
       build_half_blocks(frame);
-    else if (size_.cols < 80 || size_.rows < frame.rows)
+    else if (notice)
       build_notice(frame.rows);
     else
       build_text(frame);
+  }
+  if (full_redraw_) {
+    // A known start: a cleared screen, the cursor hidden.
+    clear_screen(margin, body);
+    body += "\x1b[?25l";
+    cur_x_ = cur_y_ = -1;
+    cursor_shown_ = false;
+    sixel_shown_ = false;
+    full_redraw_ = false;
+  }
+  if (sixel_picture) {
+    draw_sixel(frame, margin, body);
+  } else {
+    // Cells written over an image do not reliably remove all of it: start afresh.
+    if (sixel_shown_) clear_screen(margin, body);
+    sixel_shown_ = false;
     draw_cells(body);
   }
   place_cursor(frame, body);
@@ -215,6 +216,27 @@ bool Renderer::render(const Frame& frame, std::string& out) {
   return true;
 }
 
+void Renderer::clear_screen(TermColour margin, std::string& body) {
+  body += "\x1b[0m";
+  if (margin != TERMINAL_DEFAULT) {
+    body += "\x1b[";
+    append_sgr_colour(body, margin, true);
+    body.push_back('m');
+  }
+  body += "\x1b[2J";
+  pen_fg_ = TERMINAL_DEFAULT;
+  pen_bg_ = margin;
+  pen_blink_ = false;
+  // Terminals clear in the current background (xterm and most others; where one does not, the
+  // margin keeps the terminal's own colour). The picture's cells are drawn whatever the clear
+  // left there.
+  shown_.assign(static_cast<size_t>(size_.cols) * size_.rows, Cell{' ', DONT_CARE, margin, false});
+  for (int y = picture_.top; y < picture_.top + picture_.height; ++y)
+    for (int x = picture_.left; x < picture_.left + picture_.width; ++x)
+      shown_[static_cast<size_t>(y) * size_.cols + x] =
+          Cell{' ', DONT_CARE, TERMINAL_DEFAULT, false};
+}
+
 // ---- Building the target grid ----------------------------------------------------------------
 
 void Renderer::build_text(const Frame& frame) {
@@ -222,6 +244,7 @@ void Renderer::build_text(const Frame& frame) {
   Rgb rgb[16];
   text_colours(frame, depth_, colour, rgb);
   int left = (size_.cols - 80) / 2, top = (size_.rows - frame.rows) / 2;
+  picture_ = {left, top, 80, frame.rows};
   for (int y = 0; y < frame.rows; ++y) {
     const unsigned char* row = frame.text + y * 160;
     Cell* to = &target_[static_cast<size_t>(top + y) * size_.cols + left];
@@ -266,6 +289,7 @@ void Renderer::build_notice(int needed_rows) {
 void Renderer::build_half_blocks(const Frame& frame) {
   PictureFit fit = fit_half_blocks(size_);
   if (fit.width == 0) return;
+  picture_ = {fit.left, fit.top, fit.width, fit.height / 2};
   Rgb palette[256];
   for (int i = 0; i < 256; ++i) palette[i] = dac_rgb(frame.dac[i]);
   // Each half-block pixel is the average of the picture pixels it covers.
@@ -370,13 +394,9 @@ void Renderer::draw_cells(std::string& body) {
   }
 }
 
-void Renderer::draw_sixel(const Frame& frame, std::string& body) {
+void Renderer::draw_sixel(const Frame& frame, TermColour margin, std::string& body) {
   PictureFit fit = fit_sixel(size_);
-  if (!sixel_shown_) {
-    body += "\x1b[0m\x1b[2J";
-    pen_fg_ = pen_bg_ = TERMINAL_DEFAULT;
-    pen_blink_ = false;
-  }
+  if (!sixel_shown_) clear_screen(margin, body);
   move_to(fit.left, fit.top, body);
   if (!encode_sixel(frame.pixels, frame.dac, fit.width, fit.height, body)) return;
   // The cells under the image are no longer known; the cursor has moved.
@@ -387,7 +407,7 @@ void Renderer::draw_sixel(const Frame& frame, std::string& body) {
 
 void Renderer::place_cursor(const Frame& frame, std::string& body) {
   int left = (size_.cols - 80) / 2, top = (size_.rows - frame.rows) / 2;
-  bool fits = frame.mode != 0x13 && size_.cols >= 80 && size_.rows >= frame.rows;
+  bool fits = frame.mode != MODE_VGA13 && size_.cols >= 80 && size_.rows >= frame.rows;
   bool visible = fits && frame.cursor_visible && frame.cursor_col >= 0 && frame.cursor_col < 80 &&
                  frame.cursor_row >= 0 && frame.cursor_row < frame.rows;
   if (visible) {
@@ -403,41 +423,14 @@ void Renderer::place_cursor(const Frame& frame, std::string& body) {
 // ---- The final screen left behind ------------------------------------------------------------
 
 std::string final_screen_text(const Frame& frame, ColourDepth depth) {
-  std::string out;
-  if (frame.mode == 0x13) return out;
-  TermColour colour[16];
-  Rgb rgb[16];
-  text_colours(frame, depth, colour, rgb);
-  auto blank = [&](const unsigned char* cell) {
-    return glyph_of(cell[0]) == ' ' && rgb[(cell[1] >> 4) & 7] == Rgb{};
-  };
-  int last_row = -1;
-  for (int y = 0; y < frame.rows; ++y)
-    for (int x = 0; x < 80; ++x)
-      if (!blank(frame.text + y * 160 + x * 2)) last_row = y;
-  for (int y = 0; y <= last_row; ++y) {
-    const unsigned char* row = frame.text + y * 160;
-    int end = 80;
-    while (end > 0 && blank(row + (end - 1) * 2)) --end;
-    TermColour pen_fg = DONT_CARE, pen_bg = DONT_CARE;
-    for (int x = 0; x < end; ++x) {
-      unsigned char ch = row[x * 2], attr = row[x * 2 + 1];
-      char32_t glyph = glyph_of(ch);
-      TermColour fg = colour[attr & 0x0F], bg = colour[(attr >> 4) & 7];
-      bool set_fg = glyph != ' ' && fg != pen_fg, set_bg = bg != pen_bg;
-      if (set_fg || set_bg) {
-        out += "\x1b[";
-        if (set_fg) append_sgr_colour(out, fg, false), pen_fg = fg;
-        if (set_fg && set_bg) out.push_back(';');
-        if (set_bg) append_sgr_colour(out, bg, true), pen_bg = bg;
-        out.push_back('m');
-      }
-      append_utf8(out, glyph);
-    }
-    if (end > 0) out += "\x1b[0m";
-    out += "\r\n";
+  if (frame.mode == MODE_VGA13 || !frame.dac || !frame.attr_palette) return {};
+  TextColourCodes codes;
+  for (int i = 0; i < 16; ++i) {
+    TermColour c = term_colour(dac_rgb(frame.dac[frame.attr_palette[i] & 0xFF]), depth);
+    append_sgr_colour(codes.fg[i], c, false);
+    append_sgr_colour(codes.bg[i], c, true);
   }
-  return out;
+  return pc::final_screen_text(frame, &codes, "\r\n");
 }
 
 }  // namespace pc::term

@@ -68,7 +68,8 @@ class Renderer {
   void build_notice(int needed_rows);
   void build_half_blocks(const Frame& frame);
   void draw_cells(std::string& body);
-  void draw_sixel(const Frame& frame, std::string& body);
+  void draw_sixel(const Frame& frame, TermColour margin, std::string& body);
+  void clear_screen(TermColour margin, std::string& body);
   void place_cursor(const Frame& frame, std::string& body);
   void move_to(int x, int y, std::string& body);
   void put_cell(const Cell& c, std::string& body);
@@ -81,6 +82,9 @@ class Renderer {
   std::vector<Cell> shown_;   // what the terminal shows, size_.cols * size_.rows
   std::vector<Cell> target_;  // what it should show
   bool sixel_shown_ = false;  // a sixel image covers the screen (the cells are not known)
+  struct Area {
+    int left = 0, top = 0, width = 0, height = 0;  // cells
+  } picture_;                                      // where the frame's picture goes
   // Terminal state: pen colours and blink, cursor position (-1: unknown) and visibility.
   TermColour pen_fg_ = 0, pen_bg_ = 0;
   bool pen_blink_ = false;
@@ -96,9 +100,8 @@ class Renderer {
   bool last_cursor_visible_ = false;
 };
 
-// The final text screen as plain coloured lines for the terminal's normal screen: the rows down
-// to the last one that shows anything, without trailing blanks, each ended by a colour reset
-// and a line end. Empty for mode 13h.
+// The final text screen for the terminal's normal screen after the program: the lines of
+// pc::final_screen_text (final_screen.h) in this depth's colours, ended by CR LF.
 std::string final_screen_text(const Frame& frame, ColourDepth depth);
 
 }  // namespace pc::term

@@ -1,14 +1,29 @@
-// The real-terminal backend: frames out through the renderer at most 60 times a second, keys in
-// through the decoder, waits in poll() on the terminal and the signal self-pipe.
+// The real-terminal backend: frames out through the renderer at most 60 times a second and never
+// waiting for the terminal, keys in through the decoder only as the program takes them, waits
+// in ppoll on the terminal and the signal self-pipe.
+//
+// Output. Frames go out through a descriptor of their own that never blocks. What the terminal
+// has not taken yet stays in memory, one frame's output at most: a frame that is half out is
+// finished first, and meanwhile each newer frame replaces the one waiting behind it, so a slow
+// terminal skips frames but always gets the last one, and the program's clock never waits for
+// it.
+//
+// Input. The terminal's input queue is the keyboard buffer: "is a key there?" looks at the
+// terminal without reading, and only a key the program takes is read, byte by byte up to its
+// end. A key the program leaves when it ends stays for the shell, as keys left in the BIOS
+// buffer did on a PC.
 #include "terminal_backend.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -24,14 +39,57 @@ namespace {
 using term::Decoded;
 
 constexpr nanos PRESENT_PERIOD = 1'000'000'000 / 60;
-// How long the end waits for the terminal's answer about its graphics, so that the answer does
-// not land on the shell's command line.
+// The terminal answers the question about its graphics at once; until then (or until this
+// long has passed) everything it sends is read, so that the answer never counts as a key.
+constexpr nanos ATTRIBUTES_WINDOW = 1'000'000'000;
+// How long the end waits for that answer, so that it does not land on the shell's command line.
 constexpr nanos ATTRIBUTES_GRACE = 150'000'000;
+// Output kept for a frame beyond this is given back once the frame is out.
+constexpr size_t OUTPUT_KEEP = 256 * 1024;
 
 nanos monotonic_now() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// A frame with memory of its own: the newest one handed over, drawn once the terminal is ready
+// for it, and drawn again after a resize or a stop.
+struct FrameCopy {
+  Frame frame;
+  unsigned char text[50 * 160] = {};
+  unsigned char pixels[320 * 200] = {};
+  unsigned char dac[256][3] = {};
+  unsigned char attr_palette[16] = {};
+
+  void take(const Frame& f) {
+    frame = f;
+    std::memcpy(text, f.text, static_cast<size_t>(f.rows == 50 ? 50 : 25) * 160);
+    if (f.mode == MODE_VGA13) std::memcpy(pixels, f.pixels, sizeof pixels);
+    std::memcpy(dac, f.dac, sizeof dac);
+    std::memcpy(attr_palette, f.attr_palette, sizeof attr_palette);
+    frame.text = text;
+    frame.pixels = pixels;
+    frame.dac = dac;
+    frame.attr_palette = attr_palette;
+  }
+};
+
+// The terminal that `fd` writes to, opened again for writes that never block. It has its own
+// open file description, so that its non-blocking flag does not reach the shell, which shares
+// `fd`. -1 when the terminal cannot be opened again (then writes block, as they do on `fd`).
+int open_nonblocking_twin(int fd) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  int twin = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (twin < 0) return -1;
+  struct stat a {
+  }, b{};
+  if (fstat(fd, &a) != 0 || fstat(twin, &b) != 0 || !S_ISCHR(b.st_mode) || a.st_rdev != b.st_rdev) {
+    ::close(twin);
+    return -1;
+  }
+  return twin;
 }
 
 class TerminalBackend final : public Backend {
@@ -41,12 +99,14 @@ class TerminalBackend final : public Backend {
 
   ~TerminalBackend() override {
     if (took_ && !restored_) term::tty_give_back();
+    if (frame_fd_ >= 0) ::close(frame_fd_);
   }
 
   bool open(std::string& error) {
     if (!term::tty_take(options_.in_fd, options_.out_fd, options_.handle_signals, error))
       return false;
     took_ = true;
+    frame_fd_ = open_nonblocking_twin(options_.out_fd);
     renderer_.set_size(query_size());
     if (options_.ask_attributes) {
       // Primary device attributes: the answer lists 4 when the terminal shows sixel images.
@@ -60,49 +120,79 @@ class TerminalBackend final : public Backend {
 
   const char* name() const override { return "terminal"; }
   bool wants_virtual_clock() const override { return false; }
+  // Blinking characters go out with SGR 5 and the cursor is the terminal's own: the terminal
+  // blinks them with its own timing.
+  bool shows_blink_phases() const override { return false; }
 
   void present(const Frame& frame) override {
     handle_events();
-    nanos t = monotonic_now();
-    if (t < next_present_) return;  // the next frame brings the latest content
-    out_.clear();
-    if (!renderer_.render(frame, out_)) return;
-    term::write_all(options_.out_fd, out_.data(), out_.size());
-    // On schedule: the next slot a period on. After a pause: a period from now, no burst.
-    next_present_ =
-        t - next_present_ >= PRESENT_PERIOD ? t + PRESENT_PERIOD : next_present_ + PRESENT_PERIOD;
+    latest_.take(frame);
+    have_latest_ = true;
+    frame_waiting_ = true;
+    send();
   }
 
   void wait(Clock& clock, nanos deadline) override {
     for (;;) {
       handle_events();
-      if (read_input()) return;
+      send();
+      if (read_keys()) return;
       nanos now = clock.now();
       if (now >= deadline) return;
-      nanos until = deadline;
-      // The decoder keeps its own time: when an unfinished sequence must be decided.
-      nanos pending = decoder_.deadline();
-      if (pending >= 0) {
-        nanos left = pending - monotonic_now();
-        if (now + left < until) until = left > 0 ? now + left : now;
-      }
-      pollfd fds[2];
+      // Monotonic times of the backend's own deadlines, as times of `clock`.
+      nanos until = deadline, mono = monotonic_now();
+      auto no_later_than = [&](nanos at) {
+        nanos t = now + (at - mono);
+        if (t < until) until = t > now ? t : now;
+      };
+      if (decoder_.pending()) no_later_than(decoder_.deadline());
+      if (frame_waiting_ && out_.empty()) no_later_than(next_present_);
+      if (attributes_pending_) no_later_than(attributes_asked_ + ATTRIBUTES_WINDOW);
+      pollfd fds[3];
       nfds_t count = 0;
       fds[count++] = {term::tty_event_fd(), POLLIN, 0};
-      if (!input_closed_) fds[count++] = {options_.in_fd, POLLIN, 0};
+      // Input is watched for its arrival only; once there it waits to be taken, and then only
+      // a hangup is of interest.
+      int in = -1;
+      if (!input_closed_) {
+        in = static_cast<int>(count);
+        bool watch = taking_ || attributes_pending_ || !input_seen_;
+        fds[count++] = {options_.in_fd, static_cast<short>(watch ? POLLIN : 0), 0};
+      }
+      if (!out_.empty() && frame_fd_ >= 0) fds[count++] = {frame_fd_, POLLOUT, 0};
       nanos span = until - now;
       timespec timeout{static_cast<time_t>(span / 1'000'000'000),
                        static_cast<long>(span % 1'000'000'000)};
       int r = ppoll(fds, count, &timeout, nullptr);
+      if (r <= 0 || in < 0) continue;
       // A hung-up terminal also reports itself readable, for ever: waiting on goes nowhere.
-      if (r > 0 && count == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) terminal_gone();
+      if (fds[in].revents & (POLLHUP | POLLERR | POLLNVAL)) terminal_gone();
+      if ((fds[in].revents & POLLIN) && !taking_ && !attributes_pending_) {
+        input_seen_ = true;  // a key for the program to see (key_waiting)
+        return;
+      }
     }
   }
 
-  void key_wanted(Clock& clock) override {
-    (void)clock;
+  void key_wanted(Clock&) override {
     handle_events();
-    read_input();
+    read_keys();
+  }
+
+  bool key_waiting() override {
+    handle_events();
+    read_keys();
+    if (keyboard_has_key() || decoder_.pending()) return true;
+    if (input_closed_) return false;
+    pollfd p{options_.in_fd, POLLIN, 0};
+    input_seen_ = poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    return input_seen_;
+  }
+
+  void take_key() override {
+    handle_events();
+    taking_ = true;
+    read_keys();
   }
 
   void restore(const Frame& final, bool keep_screen) override {
@@ -117,13 +207,19 @@ class TerminalBackend final : public Backend {
       nanos span = give_up - now;
       timespec timeout{0, static_cast<long>(span)};
       if (ppoll(&p, 1, &timeout, nullptr) <= 0) break;
-      read_input();
+      read_all();
     }
+    // What has not gone out is dropped: it was for the alternate screen, which goes now. The
+    // sequence that gives the terminal back starts by cancelling a sequence cut short.
+    out_.clear();
+    sent_ = 0;
     term::tty_give_back();
     if (keep_screen) {
       std::string text = term::final_screen_text(final, options_.depth);
       term::write_all(options_.out_fd, text.data(), text.size());
     }
+    if (frame_fd_ >= 0) ::close(frame_fd_);
+    frame_fd_ = -1;
   }
 
  private:
@@ -141,12 +237,63 @@ class TerminalBackend final : public Backend {
     return size;
   }
 
-  // What the signal handlers reported: a new size, or a redraw after a stop.
+  // What the signal handlers reported: a new size, or a redraw after a stop. Either way the
+  // newest frame is drawn again in full, also while the program sleeps on a still screen.
   void handle_events() {
     unsigned events = term::tty_take_events();
     if (events & term::TTY_RESIZED) renderer_.set_size(query_size());
-    if (events & term::TTY_REDRAW) renderer_.invalidate();
-    if (events) next_present_ = 0;
+    if (events & term::TTY_REDRAW) {
+      // The terminal was given back and taken again meanwhile: the rest of a frame that was
+      // half out means nothing now.
+      renderer_.invalidate();
+      out_.clear();
+      sent_ = 0;
+    }
+    if (events) {
+      next_present_ = 0;
+      frame_waiting_ = have_latest_;
+    }
+  }
+
+  // Writes what the terminal has not taken yet, as far as it takes it now. Returns whether all
+  // of it is out.
+  bool flush_output() {
+    while (sent_ < out_.size()) {
+      if (frame_fd_ < 0) {
+        term::write_all(options_.out_fd, out_.data() + sent_, out_.size() - sent_);
+        break;
+      }
+      ssize_t n = write(frame_fd_, out_.data() + sent_, out_.size() - sent_);
+      if (n > 0) {
+        sent_ += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return false;
+      } else if (n < 0 && errno == EIO) {
+        terminal_gone();
+      } else {
+        break;  // the terminal takes no output: nothing to keep it for
+      }
+    }
+    out_.clear();
+    sent_ = 0;
+    if (out_.capacity() > OUTPUT_KEEP) out_.shrink_to_fit();
+    return true;
+  }
+
+  // Sends what is due: the rest of the frame on its way, then the newest frame once the
+  // terminal has taken that and its time slot has come.
+  void send() {
+    if (!flush_output() || !frame_waiting_) return;
+    nanos t = monotonic_now();
+    if (t < next_present_) return;  // the slot's frame will be the newest one then
+    frame_waiting_ = false;
+    if (!renderer_.render(latest_.frame, out_)) return;
+    // On schedule: the next slot a period on. After a pause: a period from now, no burst.
+    next_present_ =
+        t - next_present_ >= PRESENT_PERIOD ? t + PRESENT_PERIOD : next_present_ + PRESENT_PERIOD;
+    flush_output();
   }
 
   // The terminal is gone (its window closed, the line dropped): nothing can be shown and no key
@@ -158,9 +305,22 @@ class TerminalBackend final : public Backend {
     _exit(128 + SIGHUP);
   }
 
-  // Reads what the terminal has sent, without waiting, and decides a lone Esc whose time is
-  // up. Keys go into the BIOS buffer. Returns whether a key arrived.
-  bool read_input() {
+  // Reads what the program may have now: everything while the terminal's answer about its
+  // graphics is awaited, one key while the program takes one, else nothing. Keys go into the
+  // BIOS buffer. Returns whether a key arrived.
+  bool read_keys() {
+    if (attributes_pending_ && monotonic_now() >= attributes_asked_ + ATTRIBUTES_WINDOW)
+      attributes_pending_ = false;
+    if (attributes_pending_) return read_all();
+    if (taking_) return read_one_key();
+    // Bytes read while the answer was awaited may still wait for their time to run out.
+    decoded_.clear();
+    decoder_.expire(monotonic_now(), decoded_);
+    return deliver();
+  }
+
+  // Reads all the terminal has sent, without waiting, and decides a lone Esc whose time is up.
+  bool read_all() {
     nanos now = monotonic_now();
     decoded_.clear();
     unsigned char buf[4096];
@@ -169,17 +329,45 @@ class TerminalBackend final : public Backend {
       if (n > 0) {
         decoder_.feed(buf, static_cast<size_t>(n), now, decoded_);
         if (static_cast<size_t>(n) < sizeof buf) break;
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else if (n < 0 && errno == EIO) {
-        terminal_gone();
-      } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        input_closed_ = true;
-      } else {
+      } else if (!read_failed(n)) {
         break;
       }
     }
     decoder_.expire(now, decoded_);
+    return deliver();
+  }
+
+  // Reads byte by byte up to the end of one key, without waiting; a key cut short (a lone Esc)
+  // is decided once its time is up.
+  bool read_one_key() {
+    while (taking_) {
+      unsigned char byte = 0;
+      ssize_t n = input_closed_ ? 0 : read(options_.in_fd, &byte, 1);
+      nanos now = monotonic_now();
+      decoded_.clear();
+      if (n == 1) {
+        decoder_.feed(&byte, 1, now, decoded_);
+      } else if (read_failed(n)) {
+        continue;
+      } else {
+        decoder_.expire(now, decoded_);
+        return deliver();
+      }
+      deliver();
+    }
+    return true;
+  }
+
+  // After a read that gave no bytes: true when it is worth reading again at once.
+  bool read_failed(ssize_t n) {
+    if (n < 0 && errno == EINTR) return true;
+    if (n < 0 && errno == EIO) terminal_gone();
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) input_closed_ = true;
+    return false;
+  }
+
+  // Acts on what the decoder made of the bytes. Returns whether a key went into the buffer.
+  bool deliver() {
     bool key = false;
     for (const Decoded& d : decoded_) {
       if (d.kind == Decoded::KEY) {
@@ -188,7 +376,12 @@ class TerminalBackend final : public Backend {
       } else if (d.kind == Decoded::DEVICE_ATTRIBUTES) {
         attributes_pending_ = false;
         renderer_.set_sixel((d.attributes & (1u << 4)) != 0);
+        frame_waiting_ = have_latest_;
       }
+    }
+    if (key) {
+      taking_ = false;
+      input_seen_ = false;  // more may wait behind it: looked at again
     }
     return key;
   }
@@ -197,11 +390,18 @@ class TerminalBackend final : public Backend {
   term::Renderer renderer_;
   term::KeyDecoder decoder_;
   std::vector<Decoded> decoded_;
-  std::string out_;
+  int frame_fd_ = -1;  // the terminal again, for writes that never block
+  std::string out_;    // output of the frame on its way; sent_ bytes of it are out
+  size_t sent_ = 0;
+  FrameCopy latest_;  // the newest frame handed over
+  bool have_latest_ = false;
+  bool frame_waiting_ = false;  // latest_ is not drawn yet
   nanos next_present_ = 0;
   bool took_ = false;
   bool restored_ = false;
   bool input_closed_ = false;
+  bool taking_ = false;      // the program waits for a key: read up to the end of one
+  bool input_seen_ = false;  // input waits that the program has been told of
   bool attributes_pending_ = false;
   nanos attributes_asked_ = 0;
 };

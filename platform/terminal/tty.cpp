@@ -48,6 +48,11 @@ void post(unsigned bits) {
 
 // Both of these are async-signal-safe.
 void leave_screen() {
+  // A terminal that has not taken the output queued for it would hold the way back up behind
+  // that: it was for the alternate screen, which goes now, so it is dropped. The sequences
+  // start by cancelling one cut short.
+  pollfd p{out_fd, POLLOUT, 0};
+  if (poll(&p, 1, 0) == 0) tcflush(out_fd, TCOFLUSH);
   write_all(out_fd, LEAVE, sizeof LEAVE - 1);
   tcsetattr(in_fd, TCSANOW, &saved_modes);
 }

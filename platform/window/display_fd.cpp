@@ -29,15 +29,13 @@ void end_process_when_display_lost() {
 #endif
 }
 
-int display_connection_fd(SDL_Window* window) {
+int display_connection_fd([[maybe_unused]] SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
       info.info.x11.display)
     return ConnectionNumber(info.info.x11.display);
-#else
-  (void)window;
 #endif
   return -1;
 }

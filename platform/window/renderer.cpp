@@ -100,7 +100,7 @@ uint32_t dac_colour(const unsigned char rgb[3]) {
 }
 
 void render_frame(const Frame& frame, Image& out) {
-  if (frame.mode == 0x13)
+  if (frame.mode == MODE_VGA13)
     render_vga13(frame, out);
   else
     render_text(frame, out);

@@ -21,7 +21,7 @@
 #include <mutex>
 #include <thread>
 
-#include "../cp437.h"
+#include "../final_screen.h"
 #include "../keyboard.h"
 #include "../machine.h"
 #include "display_fd.h"
@@ -32,13 +32,22 @@ namespace pc {
 namespace {
 
 // --- Signals ----------------------------------------------------------------------------
-// While the window is open, SIGTERM, SIGINT and SIGHUP only note themselves; the next wait
-// (at most a frame away) ends the program through pc_exit, which closes the window first.
+// While the window is open, SIGTERM, SIGINT and SIGHUP only note themselves and wake the
+// display thread, which wakes the program's side; its wait ends the program through pc_exit,
+// which closes the window first.
 volatile sig_atomic_t pending_signal = 0;
+volatile sig_atomic_t signal_wake_fd = -1;  // the display thread's eventfd
 const int caught_signals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction previous_actions[3];
 
-extern "C" void note_signal(int sig) { pending_signal = sig; }
+extern "C" void note_signal(int sig) {
+  pending_signal = sig;
+  if (signal_wake_fd >= 0) {
+    uint64_t one = 1;
+    ssize_t r = write(signal_wake_fd, &one, sizeof one);  // async-signal-safe
+    (void)r;
+  }
+}
 
 void catch_signals() {
   pending_signal = 0;
@@ -49,6 +58,7 @@ void catch_signals() {
 }
 
 void release_signals() {
+  signal_wake_fd = -1;
   for (int i = 0; i < 3; ++i) sigaction(caught_signals[i], &previous_actions[i], nullptr);
 }
 
@@ -68,7 +78,7 @@ void frame_key(const Frame& f, std::vector<unsigned char>& key) {
   key.push_back(static_cast<unsigned char>(f.rows));
   const unsigned char* dac_bytes = &f.dac[0][0];
   key.insert(key.end(), dac_bytes, dac_bytes + 768);
-  if (f.mode == 0x13) {
+  if (f.mode == MODE_VGA13) {
     key.insert(key.end(), f.pixels, f.pixels + 320 * 200);
     return;
   }
@@ -95,7 +105,7 @@ struct FrameCopy {
   void take(const Frame& f) {
     frame = f;
     std::memcpy(text, f.text, static_cast<size_t>(f.rows == 50 ? 50 : 25) * 160);
-    if (f.mode == 0x13) std::memcpy(pixels, f.pixels, sizeof pixels);
+    if (f.mode == MODE_VGA13) std::memcpy(pixels, f.pixels, sizeof pixels);
     std::memcpy(dac, f.dac, sizeof dac);
     std::memcpy(attr_palette, f.attr_palette, sizeof attr_palette);
     frame.text = text;
@@ -104,6 +114,9 @@ struct FrameCopy {
     frame.attr_palette = attr_palette;
   }
 };
+
+// A wait longer than this is the program sleeping on a still screen.
+constexpr nanos IDLE_SLEEP = 100'000'000;
 
 int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -147,6 +160,7 @@ struct WindowBackend::Display {
   Image read_image;
   Rect rect;
   std::atomic<bool> is_fullscreen{false};
+  std::atomic<bool> program_idle{false};  // the program's side sleeps long (a still screen)
 
   // The display thread's own.
   SDL_Window* window = nullptr;
@@ -261,10 +275,13 @@ void WindowBackend::Display::run() {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
       handle_event(event, typed, quit, redraw);
 
-    bool new_frame = false, read = false;
+    bool new_frame = false, read = false, signalled = false;
     {
       std::lock_guard<std::mutex> lock(mutex);
       if (stop) break;
+      // Looked at under the lock, so that the notice below cannot fall between the program's
+      // look at it and its wait.
+      signalled = pending_signal != 0;
       keys.insert(keys.end(), typed.begin(), typed.end());
       quit_requested = quit_requested || quit;
       if (slot_number != shown_number) {
@@ -274,7 +291,7 @@ void WindowBackend::Display::run() {
       }
       read = read_requested;
     }
-    if (!typed.empty() || quit) program_cv.notify_all();
+    if (!typed.empty() || quit || signalled) program_cv.notify_all();
 
     if (new_frame) {
       render_frame(shown.frame, image);
@@ -324,11 +341,13 @@ void WindowBackend::Display::run() {
 // Sleeps until the display server or the program's side has something, or `limit_ns` has
 // passed (when not negative): on X11 on both at once (and every 50 ms, for input that reaches
 // SDL by other ways, such as an input method); elsewhere, events are looked at every 4 ms,
-// and every 20 ms where no display can send any (the dummy driver).
+// and every 20 ms where no display can send any (the dummy driver). While the program sleeps
+// on a still screen, X11 and the dummy driver are looked at only every 250 ms besides.
 void WindowBackend::Display::sleep(int64_t limit_ns) {
   pollfd fds[2] = {{wake_fd, POLLIN, 0}, {display_fd, POLLIN, 0}};
   const int count = display_fd >= 0 ? 2 : 1;
   int timeout_ms = display_fd >= 0 ? 50 : no_display ? 20 : 4;
+  if (program_idle.load() && (display_fd >= 0 || no_display)) timeout_ms = 250;
   if (limit_ns >= 0) timeout_ms = std::min<int64_t>(timeout_ms, (limit_ns + 999999) / 1000000);
   if (poll(fds, count, timeout_ms) > 0 && (fds[0].revents & POLLIN)) {
     uint64_t n;
@@ -467,6 +486,7 @@ bool WindowBackend::open(std::string& error) {
     d.wake_fd = -1;
     return false;
   }
+  signal_wake_fd = d.wake_fd;
   catch_signals();
   return true;
 }
@@ -523,8 +543,11 @@ void WindowBackend::wait(Clock& clock, nanos deadline) {
     // The real clock and the steady clock are both the monotonic clock: the deadline stays
     // absolute.
     const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(deadline - now);
+    d.program_idle = deadline - now > IDLE_SLEEP;
     std::unique_lock<std::mutex> lock(d.mutex);
-    d.program_cv.wait_until(lock, until, [&d] { return !d.keys.empty() || d.quit_requested; });
+    d.program_cv.wait_until(
+        lock, until, [&d] { return !d.keys.empty() || d.quit_requested || pending_signal != 0; });
+    d.program_idle = false;
   }
 }
 
@@ -551,27 +574,6 @@ bool WindowBackend::read_window(Image& out) {
 }
 
 // --- The end ----------------------------------------------------------------------------
-
-std::string final_screen_text(const Frame& frame) {
-  if (frame.mode == 0x13 || !frame.text) return {};
-  const int rows = frame.rows == 50 ? 50 : 25;
-  std::vector<std::string> lines;
-  for (int row = 0; row < rows; ++row) {
-    std::string line;
-    size_t kept = 0;
-    for (int col = 0; col < 80; ++col) {
-      unsigned char ch = frame.text[row * 160 + col * 2];
-      line += cp437_utf8(ch);
-      if (ch != ' ' && ch != 0 && ch != 0xFF) kept = line.size();
-    }
-    line.resize(kept);
-    lines.push_back(line);
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  return text;
-}
 
 void WindowBackend::restore(const Frame& final, bool keep_screen) {
   std::string text = keep_screen ? final_screen_text(final) : std::string();

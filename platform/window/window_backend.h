@@ -26,11 +26,6 @@ namespace pc {
 // `error`. The programs reach it through the module (window_module.h).
 std::unique_ptr<Backend> open_sdl_window(const WindowOptions& options, std::string& error);
 
-// The text of a final text screen as UTF-8 lines, for the host's standard output when the
-// program leaves its screen behind: trailing blanks of each row and blank rows at the end
-// dropped. Empty in mode 13h.
-std::string final_screen_text(const Frame& frame);
-
 class WindowBackend final : public Backend {
  public:
   explicit WindowBackend(const WindowOptions& options);

@@ -17,7 +17,8 @@ std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::
   }
   const WindowModule* module = reinterpret_cast<const WindowModule* (*)()>(entry)();
   if (!module || module->version != WINDOW_MODULE_VERSION) {
-    error = "cannot open a window: " + module_dir() + "/oxil-window.so is from another version";
+    error = "cannot open a window: " + module_dir("oxil-window.so") +
+            "/oxil-window.so is from another version";
     return nullptr;
   }
   return module->open(options, error);

@@ -1,6 +1,6 @@
 // F2 (scrollck) and F4 (modechg) on the menu screen as drawn: the values they write on row 4
 // of the options panel, the page they bring back, and the option globals.
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/video.h"
 #include "tests/support/test_support.h"
 #include "viewer/assets/screens.h"
-#include "viewer/frontend/screen_primitives.h"
+#include "viewer/base/screen_primitives.h"
 
 namespace {
 
@@ -25,18 +25,14 @@ class DisplayOptions : public HeadlessPc {
     reset();
   }
   static void reset() {
-    scrolloption = 0;
-    mode = 1;
-    LINES_FROM_TOP_OF_SCREEN = 24;
-    Window = 0;
+    reset_viewer_state();
     puttext(1, 1, 80, 25, MENU);
     std::memcpy(Windowcap1, WINDOW1, 160);
     std::memcpy(infocap1, INFO1, 160);
   }
   static std::string row_text(int from, int to, int y) {
     std::string s;
-    for (int x = from; x <= to; ++x)
-      s += static_cast<char>(text_memory[(y - 1) * 160 + (x - 1) * 2]);
+    for (int x = from; x <= to; ++x) s += static_cast<char>(text_memory[cell_offset(x, y)]);
     return s;
   }
   // Row 4 is MENU's row 4 except the two value fields, which hold `scroll` and `mode_text`
@@ -44,8 +40,8 @@ class DisplayOptions : public HeadlessPc {
   static void expect_row4(const std::string& scroll, const std::string& mode_text,
                           const std::string& what) {
     for (int x = 1; x <= 80; ++x) {
-      const unsigned char* cell = text_memory + 3 * 160 + (x - 1) * 2;
-      const unsigned char* drawn = MENU + 3 * 160 + (x - 1) * 2;
+      const unsigned char* cell = text_memory + cell_offset(x, 4);
+      const unsigned char* drawn = MENU + cell_offset(x, 4);
       if (x >= 14 && x <= 16) {
         EXPECT_EQ(cell[0], scroll[static_cast<size_t>(x - 14)]) << what << ", column " << x;
         EXPECT_EQ(cell[1], 15) << what << ", column " << x;

@@ -18,13 +18,13 @@
 #include "platform/cp437.h"
 #include "platform/video.h"
 #include "tests/support/test_support.h"
-#include "tests/support/viewer_state.h"
+#include "viewer/base/viewer_state.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/list_panel.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
 #include "viewer/frontend/menu.h"
 #include "viewer/frontend/options_panel.h"
-#include "viewer/frontend/screen_primitives.h"
+#include "viewer/base/screen_primitives.h"
 
 namespace {
 
@@ -358,7 +358,7 @@ TEST_F(HeadlessPc, ExitPanelIsInvisibleWhileColoursOneAndFiveAreBlack) {
   }
   for (int y = 13; y <= 25; ++y)
     for (int x = 1; x <= 80; ++x) {
-      const unsigned char a = text_memory[(y - 1) * 160 + (x - 1) * 2 + 1];
+      const unsigned char a = text_memory[cell_offset(x, y) + 1];
       for (int colour : {a & 15, (a >> 4) & 7})
         for (int c = 0; c < 3; ++c)
           EXPECT_EQ(dac[attr_palette[colour]][c], 0) << "row " << y << ", column " << x;
@@ -369,17 +369,13 @@ TEST_F(HeadlessPc, ExitPanelIsInvisibleWhileColoursOneAndFiveAreBlack) {
 
 TEST(KeyPrompt, FramesShareTheirTextAndSweepTheBand) {
   const std::array<unsigned char, 9> band = {4, 6, 12, 14, 15, 14, 12, 6, 4};
-  const unsigned char* const frames[30] = {
-      ANIM1,  ANIM2,  ANIM3,  ANIM4,  ANIM5,  ANIM6,  ANIM7,  ANIM8,  ANIM9,  ANIM10,
-      ANIM11, ANIM12, ANIM13, ANIM14, ANIM15, ANIM16, ANIM17, ANIM18, ANIM19, ANIM20,
-      ANIM21, ANIM22, ANIM23, ANIM24, ANIM25, ANIM26, ANIM27, ANIM28, ANIM29, ANIM30};
-  const Image first{ANIM1, 22};
+  const unsigned char* const* frames = ANIM;
+  const Image first{ANIM[0], 22};
   const std::string text = first.text(1, 22, 1);
   EXPECT_EQ(text.substr(4), " a key to continue");
   for (int i = 0; i < 4; ++i)
     EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(text[i]))) << text;
   for (int n = 1; n <= 30; ++n) {
-    EXPECT_EQ(ANIM[n - 1], frames[n - 1]) << "ANIM[" << n - 1 << "]";
     const Image frame{frames[n - 1], 22};
     EXPECT_EQ(frame.text(1, 22, 1), text) << "frame " << n;
     for (int c = 1; c <= 22; ++c) {
@@ -398,7 +394,7 @@ TEST(KeyPrompt, BandEntersAndLeaves) {
     int coloured;  // cells not dark grey
   };
   const Case cases[] = {
-      {ANIM1, 1, 4, 1}, {ANIM5, 1, 15, 5}, {ANIM26, 22, 15, 5}, {ANIM30, 22, 4, 1}};
+      {ANIM[0], 1, 4, 1}, {ANIM[4], 1, 15, 5}, {ANIM[25], 22, 15, 5}, {ANIM[29], 22, 4, 1}};
   for (const Case& c : cases) {
     const Image frame{c.frame, 22};
     const int n = static_cast<int>(&c - cases);

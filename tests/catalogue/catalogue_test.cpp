@@ -192,8 +192,8 @@ TEST_F(Catalogue, ProgressMessageWhileBuildingThenABlankBox) {
     // Something in the box and around it, to see what the build clears.
     for (int y = 5; y <= 12; ++y)
       for (int x = 41; x <= 79; ++x) {
-        text_memory[(y - 1) * 160 + (x - 1) * 2] = 'x';
-        text_memory[(y - 1) * 160 + (x - 1) * 2 + 1] = 0x4E;
+        text_memory[cell_offset(x, y)] = 'x';
+        text_memory[cell_offset(x, y) + 1] = 0x4E;
       }
     testoption = c.kind;
     getlist();
@@ -201,7 +201,7 @@ TEST_F(Catalogue, ProgressMessageWhileBuildingThenABlankBox) {
     ASSERT_FALSE(headless->log().empty());
     const std::vector<unsigned char>& shown = headless->log().front().text;
     std::string row7;
-    for (int x = 44; x < 44 + 29; ++x) row7 += static_cast<char>(shown[6 * 160 + (x - 1) * 2]);
+    for (int x = 44; x < 44 + 29; ++x) row7 += static_cast<char>(shown[cell_offset(x, 7)]);
     if (c.message) {
       EXPECT_EQ(row7, c.message);
       EXPECT_EQ(shown[6 * 160 + 43 * 2 + 1], 7);
@@ -212,7 +212,7 @@ TEST_F(Catalogue, ProgressMessageWhileBuildingThenABlankBox) {
     for (int y = 5; y <= 12; ++y)
       for (int x = 41; x <= 79; ++x) {
         bool box = y >= 6 && y <= 11 && x >= 42 && x <= 78;
-        const unsigned char* cell = text_memory + (y - 1) * 160 + (x - 1) * 2;
+        const unsigned char* cell = text_memory + cell_offset(x, y);
         ASSERT_EQ(cell[0], box ? 0 : 'x') << x << "," << y;
         ASSERT_EQ(cell[1], box ? 0 : 0x4E) << x << "," << y;
       }

@@ -14,13 +14,13 @@
 #include "tests/support/test_support.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/metadata.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
 #include "viewer/frontend/options_panel.h"
-#include "viewer/frontend/screen_primitives.h"
+#include "viewer/base/screen_primitives.h"
 
 namespace {
 
-const unsigned char* cell(int x, int y) { return text_memory + (y - 1) * 160 + (x - 1) * 2; }
+const unsigned char* cell(int x, int y) { return text_memory + cell_offset(x, y); }
 
 // `count` characters of row y from column x (zero bytes kept).
 std::string chars(int x, int y, int count) {
@@ -69,21 +69,11 @@ class ListPanel : public HeadlessPc {
   void SetUp() override {
     HeadlessPc::SetUp();
     ASSERT_EQ(alloc_lists(), 0);
-    reset_globals();
+    reset_viewer_state();
   }
   void TearDown() override {
-    reset_globals();
+    reset_viewer_state();
     HeadlessPc::TearDown();
-  }
-  static void reset_globals() {
-    filenum = 0;
-    barpos = 6;
-    option1 = 1;
-    testoption = 1;
-    mode = 1;
-    scrolloption = 0;
-    LINES_FROM_TOP_OF_SCREEN = 24;
-    Window = 0;
   }
   // The panel as main first draws it.
   static void draw_panel() {

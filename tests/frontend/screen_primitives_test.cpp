@@ -1,4 +1,4 @@
-#include "viewer/frontend/screen_primitives.h"
+#include "viewer/base/screen_primitives.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@ namespace {
 
 using ScreenPrimitives = HeadlessPc;
 
-const unsigned char* cell(int x, int y) { return text_memory + (y - 1) * 160 + (x - 1) * 2; }
+const unsigned char* cell(int x, int y) { return text_memory + cell_offset(x, y); }
 
 TEST_F(ScreenPrimitives, PutmsgWritesCellsWithoutMovingTheCursor) {
   gotoxy(5, 5);

@@ -8,15 +8,15 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tests/support/test_support.h"
-#include "tests/support/viewer_state.h"
+#include "viewer/base/viewer_state.h"
 #include "viewer/assets/screens.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/list_panel.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
 #include "viewer/frontend/help_exit.h"
 #include "viewer/frontend/menu.h"
 #include "viewer/frontend/options_panel.h"
-#include "viewer/frontend/screen_primitives.h"
+#include "viewer/base/screen_primitives.h"
 #include "viewer/picture/vga_overview.h"
 
 namespace {
@@ -43,8 +43,7 @@ void write_art(const std::string& name, const std::string& title, const std::str
 
 std::string row_text(const unsigned char* screen, int row, int from, int to) {
   std::string s;
-  for (int col = from; col <= to; ++col)
-    s += static_cast<char>(screen[(row - 1) * 160 + (col - 1) * 2]);
+  for (int col = from; col <= to; ++col) s += static_cast<char>(screen[cell_offset(col, row)]);
   return s;
 }
 
@@ -118,7 +117,7 @@ TEST_F(ViewerRun, StartShowsTheRisingMenuTheListAndTheBar) {
   EXPECT_EQ(row_text(text_memory, 8, 3, 11), "GAMMA.ANS");
   EXPECT_EQ(text_memory[8 * 160 + 2 * 2], 0);  // row 9 is empty
   EXPECT_EQ(row_text(text_memory, 6, 43, 76), "Alpha               by Ann        ");
-  for (int col = 3; col <= 15; ++col) EXPECT_EQ(text_memory[5 * 160 + (col - 1) * 2 + 1], 2) << col;
+  for (int col = 3; col <= 15; ++col) EXPECT_EQ(text_cell(col, 6)[1], 2) << col;
   EXPECT_EQ(text_memory[5 * 160 + 15 * 2 + 1], 7);
   EXPECT_FALSE(cursor_visible());
   EXPECT_EQ(0, std::memcmp(Palette, text_default_dac(), 768));

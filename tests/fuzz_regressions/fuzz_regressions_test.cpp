@@ -37,9 +37,28 @@ std::string bytes_of(const fs::path& file) {
 
 class FuzzRegressions : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { fuzz::prepare(); }
+  static void SetUpTestSuite() {
+    fuzz::prepare();
+    fuzz::keep_outcomes();
+  }
   static void TearDownTestSuite() { fuzz::finish(); }
 };
+
+// Every kept input of every target, in name order.
+struct KeptInput {
+  const fuzz::Entry* entry;
+  fs::path file;
+  std::string bytes;
+};
+
+std::vector<KeptInput> kept_inputs() {
+  std::vector<KeptInput> inputs;
+  for (const fuzz::Entry& entry : fuzz::ENTRIES)
+    for (const fs::path& base : {REGRESSIONS, SEEDS})
+      for (const fs::path& file : files_in(base / entry.name))
+        inputs.push_back({&entry, file, bytes_of(file)});
+  return inputs;
+}
 
 TEST_F(FuzzRegressions, EveryKeptInputRunsClean) {
   for (const fuzz::Entry& entry : fuzz::ENTRIES) {
@@ -54,14 +73,45 @@ TEST_F(FuzzRegressions, EveryKeptInputRunsClean) {
   }
 }
 
+// A run depends on its input alone: every kept input, run after all the others and then in
+// the opposite order (targets mixed), gives the same result and leaves the same fingerprint.
+// A crash found late in a long fuzzing run then reproduces on its own.
+TEST_F(FuzzRegressions, EveryInputGivesTheSameResultInEitherOrder) {
+  const std::vector<KeptInput> inputs = kept_inputs();
+  ASSERT_FALSE(inputs.empty());
+  struct Result {
+    std::string problem;
+    uint64_t outcome;
+  };
+  auto run = [](const KeptInput& in) {
+    fuzz::last_outcome();  // forget whatever ran before
+    const char* problem =
+        in.entry->run(reinterpret_cast<const uint8_t*>(in.bytes.data()), in.bytes.size());
+    return Result{problem ? problem : "", fuzz::last_outcome()};
+  };
+  std::vector<Result> forward, backward(inputs.size());
+  for (const KeptInput& in : inputs) forward.push_back(run(in));
+  for (size_t i = inputs.size(); i-- > 0;) backward[i] = run(inputs[i]);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    EXPECT_EQ(forward[i].problem, backward[i].problem)
+        << inputs[i].entry->name << " on " << inputs[i].file;
+    EXPECT_EQ(forward[i].outcome, backward[i].outcome)
+        << inputs[i].entry->name << " on " << inputs[i].file << " left another state";
+  }
+}
+
 // Input folders are found by target name: one that names no target would never be run, and a
-// target without seeds starts its fuzzing blind.
+// target without seeds starts its fuzzing blind. The folder of found inputs is there even
+// while it holds none (its README says so), so that a wrong path cannot pass unseen.
 TEST_F(FuzzRegressions, InputFoldersNameTargets) {
   for (const fs::path& base : {REGRESSIONS, SEEDS}) {
     std::error_code ec;
+    EXPECT_TRUE(fs::is_directory(base)) << base << " is missing";
     for (const auto& dir : fs::directory_iterator(base, ec))
-      EXPECT_NE(fuzz::find_entry(dir.path().filename().string()), nullptr)
-          << dir.path() << " belongs to no fuzz target";
+      if (dir.is_directory()) {
+        EXPECT_NE(fuzz::find_entry(dir.path().filename().string()), nullptr)
+            << dir.path() << " belongs to no fuzz target";
+      }
   }
   for (const fuzz::Entry& entry : fuzz::ENTRIES)
     EXPECT_FALSE(files_in(SEEDS / entry.name).empty()) << "no seeds for " << entry.name;

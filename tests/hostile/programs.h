@@ -31,6 +31,11 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/video.h"
+#include "testkit/scratch_dir.h"
+
 namespace hostile {
 
 inline const std::string viewer_path = BUILD_ROOT "/viewer/viewer";
@@ -52,18 +57,23 @@ constexpr bool sanitized_build = false;
 
 constexpr uid_t NOBODY = 65534;
 
-// A fresh directory under /tmp, removed with everything in it at the end. Open to every user,
-// so that a program run as nobody can work in it.
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end. Open to
+// every user, so that a program run as nobody can work in it.
 class ScratchDir {
  public:
   explicit ScratchDir(const char* tag = "hostile") {
-    std::string tmpl = std::string("/tmp/") + tag + ".XXXXXX";
+    std::string tmpl = testkit::temp_dir() + "/" + tag + ".XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back(0);
-    if (mkdtemp(buf.data())) path_ = buf.data();
+    if (mkdtemp(buf.data()) == nullptr) {
+      ADD_FAILURE() << "no scratch directory in " << testkit::temp_dir();
+      return;
+    }
+    path_ = buf.data();
     chmod(path_.c_str(), 0755);
   }
   ~ScratchDir() {
+    if (path_.empty()) return;
     std::error_code ec;
     // Subdirectories made unreadable by a test must not stop the removal.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
@@ -363,10 +373,10 @@ struct Screen {
   std::string cells;
   bool ok() const { return cells.size() == 4000; }
   unsigned char ch(int col, int row) const {
-    return static_cast<unsigned char>(cells[(row - 1) * 160 + (col - 1) * 2]);
+    return static_cast<unsigned char>(cells[cell_offset(col, row)]);
   }
   unsigned char attr(int col, int row) const {
-    return static_cast<unsigned char>(cells[(row - 1) * 160 + (col - 1) * 2 + 1]);
+    return static_cast<unsigned char>(cells[cell_offset(col, row) + 1]);
   }
   std::string chars(int row, int from, int to) const {
     std::string s;

@@ -201,7 +201,7 @@ TEST_F(Loader, TunePlaysBehindThePictureUntilAKeyThenTheCreditsStay) {
   EXPECT_EQ(row_text(2), CREDIT2);
   for (int row = 1; row <= 25; ++row)
     for (int x = 1; x <= 80; ++x) {
-      const unsigned char* cell = text_memory + (row - 1) * 160 + (x - 1) * 2;
+      const unsigned char* cell = text_memory + cell_offset(x, row);
       if (cell[0] != ' ') {
         EXPECT_LE(row, 2) << "only the credit lines hold text";
         EXPECT_EQ(cell[1], 0x08) << "row " << row << " column " << x << " is not dark grey";

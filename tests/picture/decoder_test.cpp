@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/conio.h"
+#include "platform/video.h"
 #include "support.h"
 
 using namespace std::string_literals;
@@ -131,7 +133,7 @@ const DecoderCase decoder_cases[] = {
 
 class DecoderTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset_options(); }
+  void SetUp() override { reset_viewer_state(); }
   ScratchDir dir;
   HeadlessPc pc;
 };
@@ -149,7 +151,7 @@ TEST_F(DecoderTest, CasesGiveTheirCellsAndLineCount) {
         expected[i + 1] = static_cast<unsigned char>(c.rest);
       }
     for (const Cell& cell : c.cells) {
-      long at = (cell.y - 1) * 160L + (cell.x - 1) * 2;
+      long at = cell_offset(cell.x, cell.y);
       expected[at] = cell.ch;
       expected[at + 1] = cell.attr;
     }
@@ -162,6 +164,30 @@ TEST_F(DecoderTest, CasesGiveTheirCellsAndLineCount) {
                       << int(expected[i]);
       }
     std::free(pic.Ansi);
+  }
+}
+
+// The decoder works on bytes in memory and may be given a file in pieces: every case, split in
+// two at every byte, gives the picture and line count it gives whole, which are the ones the
+// file layer gives.
+TEST_F(DecoderTest, PiecesSplitAnywhereGiveTheWholePicture) {
+  std::vector<unsigned char> whole(ANSI_SIZE), pieces(ANSI_SIZE);
+  for (const DecoderCase& c : decoder_cases) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    const int16_t lines = decode_ansi(bytes, c.bytes.size(), whole.data());
+    dir.write("CASE.ANS", c.bytes);
+    ANSI pic{};
+    ASSERT_EQ(Read_ANSI_File("CASE.ANS", &pic), 0) << c.name;
+    EXPECT_EQ(pic.lines, lines) << c.name;
+    EXPECT_EQ(std::memcmp(pic.Ansi, whole.data(), ANSI_SIZE), 0) << c.name;
+    std::free(pic.Ansi);
+    for (size_t at = 0; at <= c.bytes.size(); ++at) {
+      AnsiDecoding d;
+      start_decoding(d, pieces.data());
+      if (!decode_bytes(d, bytes, at)) decode_bytes(d, bytes + at, c.bytes.size() - at);
+      EXPECT_EQ(finish_decoding(d), lines) << c.name << ", split at " << at;
+      EXPECT_TRUE(pieces == whole) << c.name << ", split at " << at;
+    }
   }
 }
 

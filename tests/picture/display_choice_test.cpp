@@ -13,7 +13,7 @@
 #include "platform/video.h"
 #include "support.h"
 #include "viewer/assets/screens.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
 #include "viewer/frontend/options_panel.h"
 #include "viewer/picture/scroll_view.h"
 
@@ -41,12 +41,12 @@ const uint16_t KEY_X = char_key_word('x');
 
 class DisplayChoiceTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset_options(); }
+  void SetUp() override { reset_viewer_state(); }
   ScratchDir dir;
 };
 
 TEST_F(DisplayChoiceTest, KeyPressedDuringTheReplayEndsItWithoutAPrompt) {
-  HeadlessPc pc({pause_frames(3), key(KEY_X)});
+  HeadlessPc pc({pause_frames(3), press(KEY_X)});
   DELAY = 20;
   dir.write("TEN.ANS", "0123456789");
   Row blank = prompt_cells(text_memory, 25);
@@ -71,7 +71,7 @@ TEST_F(DisplayChoiceTest, KeyAlreadyWaitingAfterTheReplayShowsNoPrompt) {
 // A key typed while frames 1 to 3 are on their way: frame 3 is still drawn, then the prompt
 // returns at once, right at the retrace that showed it.
 TEST_F(DisplayChoiceTest, KeyDuringFramesOneToThreeStopsAfterFrameThree) {
-  HeadlessPc pc({pause_frames(3), key(KEY_X)}, true);
+  HeadlessPc pc({pause_frames(3), press(KEY_X)}, true);
   dir.write("A.ANS", "A");
   Row blank = prompt_cells(text_memory, 25);
   EXPECT_EQ(openansi("A.ANS"), 0);
@@ -145,7 +145,7 @@ TEST_F(DisplayChoiceTest, EmptyNameResults) {
     int16_t result;
   } cases[] = {{1, 3}, {2, 3}, {3, 0}, {4, 0}};
   for (const Case& c : cases) {
-    HeadlessPc pc({key(KEY_X)});
+    HeadlessPc pc({press(KEY_X)});
     textmode(C4350);
     mode = static_cast<int16_t>(c.mode);
     EXPECT_EQ(openansi(""), c.result) << "mode " << c.mode;
@@ -156,7 +156,7 @@ TEST_F(DisplayChoiceTest, EmptyNameResults) {
 
 TEST_F(DisplayChoiceTest, MissingFileReturnsZeroWithoutAPromptOrAKey) {
   for (int m : {1, 2}) {
-    HeadlessPc pc({key(KEY_X)});
+    HeadlessPc pc({press(KEY_X)});
     if (m == 2) textmode(C4350);
     mode = static_cast<int16_t>(m);
     LINES_FROM_TOP_OF_SCREEN = m == 2 ? 49 : 24;
@@ -174,7 +174,7 @@ TEST_F(DisplayChoiceTest, MissingFileReturnsZeroWithoutAPromptOrAKey) {
 TEST_F(DisplayChoiceTest, VgaModesShowTheOverviewThenTextMode) {
   dir.write("A.ANS", "\xdb\xdb");
   for (const char* name : {"A.ANS", "NOPE.ANS"}) {
-    HeadlessPc pc({key(key_word(Key::Up))});
+    HeadlessPc pc({press(key_word(Key::Up))});
     int vga_frames = 0;
     pc.backend().on_key_wanted = [&] { vga_frames += video_mode() == MODE_VGA13; };
     textmode(C4350);

@@ -14,7 +14,7 @@
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "support.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
 #include "viewer/frontend/options_panel.h"
 
 using namespace std::string_literals;
@@ -101,7 +101,7 @@ const ReplayCase replay_cases[] = {
 class ReplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_options();
+    reset_viewer_state();
     std::memset(text_memory, 0, 4000);
     std::memset(text_memory + 4000, OFF_SCREEN, TEXT_MEMORY_SIZE - 4000);
   }
@@ -126,7 +126,7 @@ TEST_F(ReplayTest, CasesDrawTheirCells) {
         expected[i + 1] = c.clear_attr;
       }
     for (const Cell& cell : c.cells) {
-      int at = (cell.y - 1) * 160 + (cell.x - 1) * 2;
+      int at = cell_offset(cell.x, cell.y);
       expected[at] = cell.ch;
       expected[at + 1] = cell.attr;
     }

@@ -13,7 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "support.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
 
 using namespace picture_test;
 
@@ -98,7 +98,7 @@ const std::vector<KeyCase> key_cases = {
 class ScrollViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_options();
+    reset_viewer_state();
     scrolloption = 1;
   }
   ScratchDir dir;
@@ -107,8 +107,8 @@ class ScrollViewTest : public ::testing::Test {
 TEST_F(ScrollViewTest, ScrollKeysMoveAndRedrawByTheirRules) {
   for (const KeyCase& c : key_cases) {
     std::vector<pc::KeyScriptItem> script;
-    for (uint16_t k : c.keys) script.push_back(key(k));
-    script.push_back(key(ESCAPE));
+    for (uint16_t k : c.keys) script.push_back(press(k));
+    script.push_back(press(ESCAPE));
     HeadlessPc pc(script);
     LINES_FROM_TOP_OF_SCREEN = static_cast<uint16_t>(c.window);
     if (c.window == 49) textmode(C4350);
@@ -133,8 +133,8 @@ TEST_F(ScrollViewTest, ScrollKeysMoveAndRedrawByTheirRules) {
 }
 
 TEST_F(ScrollViewTest, StatusRowAndHiddenCursor) {
-  HeadlessPc pc({key(ESCAPE)});
-  for (int x = 76; x <= 80; ++x) text_memory[24 * 160 + (x - 1) * 2] = 'q';
+  HeadlessPc pc({press(ESCAPE)});
+  for (int x = 76; x <= 80; ++x) *text_cell(x, 25) = 'q';
   dir.write("ROWS.ANS", numbered_picture(30));
   EXPECT_EQ(openansi("ROWS.ANS"), 0);
   EXPECT_EQ(screen_text(1, 75, 25), STATUS);
@@ -147,7 +147,7 @@ TEST_F(ScrollViewTest, StatusRowAndHiddenCursor) {
 // Scrolling switched on again in a VGA mode: the 80x25 screen with a 49-row window; the rows
 // below the visible page land in text memory and are not seen.
 TEST_F(ScrollViewTest, FortyNineRowWindowOnTheTwentyFiveRowScreen) {
-  HeadlessPc pc({key(PGDN), key(ESCAPE)});
+  HeadlessPc pc({press(PGDN), press(ESCAPE)});
   mode = 3;
   LINES_FROM_TOP_OF_SCREEN = 49;
   dir.write("ROWS.ANS", numbered_picture(60));
@@ -159,7 +159,7 @@ TEST_F(ScrollViewTest, FortyNineRowWindowOnTheTwentyFiveRowScreen) {
 }
 
 TEST_F(ScrollViewTest, EmptyNameAndMissingFileShowNothing) {
-  HeadlessPc pc({key(ESCAPE)});
+  HeadlessPc pc({press(ESCAPE)});
   std::vector<unsigned char> before(text_memory, text_memory + 4000);
   EXPECT_EQ(openansi(""), 0);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), text_memory));
@@ -171,7 +171,7 @@ TEST_F(ScrollViewTest, EmptyNameAndMissingFileShowNothing) {
 }
 
 TEST_F(ScrollViewTest, RealLookingPictureGolden) {
-  HeadlessPc pc({key(DOWN), key(DOWN), key(DOWN), key(ESCAPE)});
+  HeadlessPc pc({press(DOWN), press(DOWN), press(DOWN), press(ESCAPE)});
   clrscr();
   dir.write("HARBOUR.ANS", fixture("harbour.ans"));
   EXPECT_EQ(openansi("HARBOUR.ANS"), 0);

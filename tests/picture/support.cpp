@@ -1,8 +1,6 @@
 // Shared ground for the picture tests.
 #include "support.h"
 
-#include "tests/support/viewer_state.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,46 +16,11 @@
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "platform/video.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
 #include "viewer/frontend/options_panel.h"
 #include "viewer/picture/vga_overview.h"
 
 namespace picture_test {
-
-pc::KeyScriptItem key(uint16_t word) { return pc::KeyScriptItem{word, 0}; }
-pc::KeyScriptItem pause_frames(int frames) { return pc::KeyScriptItem{0, frames}; }
-
-HeadlessPc::HeadlessPc(std::vector<pc::KeyScriptItem> script, bool record) {
-  auto b = std::make_unique<ObservingBackend>(std::move(script));
-  backend_ = b.get();
-  backend_->record_frames(record);
-  pc::set_exit_handler([](int status) { throw ExitCalled{status}; });
-  pc::start_with(std::move(b));
-}
-
-HeadlessPc::~HeadlessPc() { pc::stop(); }
-
-ScratchDir::ScratchDir() {
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd)) previous_ = cwd;
-  char pattern[] = "/tmp/picture-test-XXXXXX";
-  if (mkdtemp(pattern)) path_ = pattern;
-  if (path_.empty() || chdir(path_.c_str()) != 0) ADD_FAILURE() << "no scratch directory";
-}
-
-ScratchDir::~ScratchDir() {
-  if (!previous_.empty() && chdir(previous_.c_str()) != 0) std::abort();
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDir::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(path_ + "/" + name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ADD_FAILURE() << "cannot write " << name;
-}
-
-void reset_options() { reset_viewer_state(); }
 
 std::string fixture(const std::string& name) {
   std::ifstream in(std::string(PROJECT_ROOT) + "/tests/picture/fixtures/" + name, std::ios::binary);
@@ -67,8 +30,8 @@ std::string fixture(const std::string& name) {
   return s.str();
 }
 
-unsigned char screen_char(int x, int y) { return text_memory[(y - 1) * 160 + (x - 1) * 2]; }
-unsigned char screen_attr(int x, int y) { return text_memory[(y - 1) * 160 + (x - 1) * 2 + 1]; }
+unsigned char screen_char(int x, int y) { return text_memory[cell_offset(x, y)]; }
+unsigned char screen_attr(int x, int y) { return text_memory[cell_offset(x, y) + 1]; }
 
 std::string screen_text(int from, int to, int y) {
   std::string s;

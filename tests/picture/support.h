@@ -1,5 +1,5 @@
-// Shared ground for the picture tests: the headless PC, a scratch directory holding the art
-// files of a test, the option globals, and golden screen dumps.
+// Shared ground for the picture tests: the test kit's headless PC and scratch directory,
+// screen reading, and golden screen dumps.
 #pragma once
 
 #include <cstdint>
@@ -7,58 +7,29 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
+#include <gtest/gtest.h>
+
+#include "testkit/headless_pc.h"
+#include "testkit/scratch_dir.h"
+#include "viewer/base/viewer_state.h"
 
 namespace picture_test {
 
-// Thrown by the exit handler: a program end (for instance a key script that ran out).
-struct ExitCalled {
-  int status;
-};
+// The headless PC, its key script and the scratch directory come from the test kit.
+using ExitCalled = testkit::ProgramEnded;
+using testkit::HeadlessPc;
+using testkit::ObservingBackend;
+using testkit::pause_frames;
+using testkit::press;
 
-// The headless backend, with a hook that runs whenever the program asks for a key while the
-// BIOS buffer is empty: the moment to look at the screen between two keys.
-class ObservingBackend : public pc::HeadlessBackend {
+// A scratch directory made current for the life of the object; a file that cannot be written
+// fails the test.
+class ScratchDir : public testkit::ScratchDir {
  public:
-  using pc::HeadlessBackend::HeadlessBackend;
-  std::function<void()> on_key_wanted;
-  void key_wanted(pc::Clock& clock) override {
-    if (on_key_wanted) on_key_wanted();
-    pc::HeadlessBackend::key_wanted(clock);
+  void write(const std::string& name, const std::string& bytes) const {
+    if (!testkit::ScratchDir::write(name, bytes)) ADD_FAILURE() << "cannot write " << name;
   }
 };
-
-// Key script items: plain keys (given when the program asks) and pauses.
-pc::KeyScriptItem key(uint16_t word);
-pc::KeyScriptItem pause_frames(int frames);
-
-// The emulated PC for one test, stopped again at the end of the scope.
-class HeadlessPc {
- public:
-  explicit HeadlessPc(std::vector<pc::KeyScriptItem> script = {}, bool record = false);
-  ~HeadlessPc();
-  ObservingBackend& backend() { return *backend_; }
-
- private:
-  ObservingBackend* backend_;
-};
-
-// A fresh scratch directory made current for the life of the object; the old current
-// directory is restored and the scratch directory removed at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  void write(const std::string& name, const std::string& bytes) const;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::string previous_;
-};
-
-// Puts every option the pictures read back to its start value, and forgets the shade colours.
-void reset_options();
 
 // The bytes of tests/picture/fixtures/<name>.
 std::string fixture(const std::string& name);

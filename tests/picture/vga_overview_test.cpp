@@ -13,7 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "support.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/display_options.h"
 
 using namespace picture_test;
 
@@ -46,10 +46,10 @@ struct Snapshot {
 
 class VgaTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset_options(); }
+  void SetUp() override { reset_viewer_state(); }
   // Runs the overview of `name` with one key; `shots` receives the screen at each key wait.
   void display(const char* name, std::vector<Snapshot>& shots, uint16_t key_word_ = 0x1C0D) {
-    HeadlessPc pc({key(key_word_)});
+    HeadlessPc pc({press(key_word_)});
     pc.backend().on_key_wanted = [&] {
       Snapshot s;
       s.mode = video_mode();
@@ -256,7 +256,7 @@ TEST_F(VgaTest, SecondDisplayShowsTheShadeColoursOfTheFirst) {
 }
 
 TEST_F(VgaTest, MissingFileKeepsTheModeAndTakesNoKey) {
-  HeadlessPc pc({key(0x1C0D)});
+  HeadlessPc pc({press(0x1C0D)});
   textmode(C4350);
   gotoxy(2, 2);
   Display_ANSI_320x200("NOPE.ANS");
@@ -267,7 +267,7 @@ TEST_F(VgaTest, MissingFileKeepsTheModeAndTakesNoKey) {
 
 TEST_F(VgaTest, OnlyTheFirstCodeOfAnExtendedKeyIsTaken) {
   dir.write("A.ANS", "A");
-  HeadlessPc pc({key(key_word(Key::Up))});
+  HeadlessPc pc({press(key_word(Key::Up))});
   Display_ANSI_320x200("A.ANS");
   EXPECT_TRUE(kbhit());
   EXPECT_EQ(getch(), 0x48);

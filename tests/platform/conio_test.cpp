@@ -10,8 +10,8 @@ namespace {
 
 using Conio = HeadlessPc;
 
-unsigned char ch_at(int x, int y) { return text_memory[(y - 1) * 160 + (x - 1) * 2]; }
-unsigned char attr_at(int x, int y) { return text_memory[(y - 1) * 160 + (x - 1) * 2 + 1]; }
+unsigned char ch_at(int x, int y) { return text_memory[cell_offset(x, y)]; }
+unsigned char attr_at(int x, int y) { return text_memory[cell_offset(x, y) + 1]; }
 
 // An image of w x h cells whose characters count up from 'A'.
 std::vector<unsigned char> image(int w, int h, unsigned char attr) {
@@ -72,8 +72,7 @@ TEST_F(Conio, CellsOutsideTheScreenAreNotDrawn) {
 
 TEST_F(Conio, MovetextCopiesOverlappingRectanglesCorrectly) {
   for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x)
-      text_memory[(y - 1) * 160 + (x - 1) * 2] = static_cast<unsigned char>(y);
+    for (int x = 1; x <= 80; ++x) text_memory[cell_offset(x, y)] = static_cast<unsigned char>(y);
   // Up by one row, as the paced replay scrolls: each row takes the one below it.
   movetext(1, 2, 80, 25, 1, 1);
   for (int y = 1; y <= 24; ++y) EXPECT_EQ(ch_at(40, y), y + 1) << "row " << y;
@@ -82,7 +81,7 @@ TEST_F(Conio, MovetextCopiesOverlappingRectanglesCorrectly) {
   movetext(1, 1, 80, 24, 1, 2);
   for (int y = 2; y <= 25; ++y) EXPECT_EQ(ch_at(40, y), y) << "row " << y;
   // Right by three columns within one row.
-  for (int x = 1; x <= 80; ++x) text_memory[(x - 1) * 2] = static_cast<unsigned char>(x);
+  for (int x = 1; x <= 80; ++x) *text_cell(x, 1) = static_cast<unsigned char>(x);
   movetext(1, 1, 10, 1, 4, 1);
   for (int x = 4; x <= 13; ++x) EXPECT_EQ(ch_at(x, 1), x - 3) << "column " << x;
 }

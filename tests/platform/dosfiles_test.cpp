@@ -95,16 +95,18 @@ TEST(DosFiles, AnythingElseFailsAsAMissingFile) {
   touch("ok.ans");
   mkfifo("fifo.ans", 0644);
   mkdir("dir.ans", 0755);
-  std::ofstream("/tmp/pctest-outside.ans") << "outside";
-  for (const char* name :
-       {"FIFO.ANS", "DIR.ANS", "NOPE.ANS", "../ok.ans", "/tmp/pctest-outside.ans", ""}) {
+  // An ordinary file outside the current directory, named by its absolute path.
+  const std::string outside =
+      testkit::temp_dir() + "/oxil-outside-" + std::to_string(getpid()) + ".ans";
+  std::ofstream(outside) << "outside";
+  for (const char* name : {"FIFO.ANS", "DIR.ANS", "NOPE.ANS", "../ok.ans", outside.c_str(), ""}) {
     errno = 0;
     EXPECT_EQ(dos_fopen(name, "rb"), nullptr) << name;
     EXPECT_EQ(errno, ENOENT) << name;
   }
   EXPECT_EQ(dos_fopen("OK.ANS", "wb"), nullptr);
   EXPECT_EQ(dos_fopen("OK.ANS", "r+"), nullptr);
-  std::remove("/tmp/pctest-outside.ans");
+  std::remove(outside.c_str());
 }
 
 TEST(DosFiles, AFileThatVanishesAfterTheSearchFailsToOpen) {

@@ -58,7 +58,7 @@ TEST_F(Video, ModeSetClearsMemoryLoadsPaletteAndShowsCursor) {
   dac[1][0] = 9;
 
   bios_set_mode(MODE_VGA13);
-  EXPECT_EQ(video_mode(), 0x13);
+  EXPECT_EQ(video_mode(), MODE_VGA13);
   EXPECT_TRUE(cursor_visible());
   EXPECT_EQ(dac[32][2], 63);  // first entry of the hue rings: blue
   vga_memory[100] = 7;

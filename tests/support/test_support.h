@@ -1,56 +1,36 @@
-// Helpers shared by the platform tests: a headless PC for the duration of a test, and a
-// temporary directory to work in.
+// The GoogleTest side of the test kit (testkit/): a fixture that runs every test on a headless
+// PC, and the names the tests use for the kit's scratch directory and program end.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
-#include <string>
+#include <optional>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "testkit/headless_pc.h"
+#include "testkit/scratch_dir.h"
 
-// Starts a headless PC (virtual clock) and stops it at the end of the test.
+// Starts a headless PC (virtual clock) and stops it at the end of the test; a program end
+// throws ProgramExit.
 class HeadlessPc : public ::testing::Test {
  protected:
   void start(std::vector<pc::KeyScriptItem> script = {}) {
-    auto backend = std::make_unique<pc::HeadlessBackend>(std::move(script));
-    headless = backend.get();
-    pc::start_with(std::move(backend));
+    pc_.reset();
+    pc_.emplace(std::move(script));
+    headless = &pc_->backend();
   }
   void SetUp() override { start(); }
-  void TearDown() override { pc::stop(); }
+  void TearDown() override { pc_.reset(); }
   pc::HeadlessBackend* headless = nullptr;
+
+ private:
+  std::optional<testkit::HeadlessPc> pc_;
 };
 
 // A fresh directory that the test runs in; the old working directory comes back afterwards.
-class TempDir {
- public:
-  TempDir() {
-    old_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/pctest.XXXXXX";
-    path_ = mkdtemp(tmpl);
-    std::filesystem::current_path(path_);
-  }
-  ~TempDir() {
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
+using TempDir = testkit::ScratchDir;
 
- private:
-  std::filesystem::path old_;
-  std::string path_;
-};
-
-struct ProgramExit {
-  int status;
-};
-
-// Makes pc_exit throw ProgramExit instead of ending the test process.
-inline void throw_on_exit(int status) { throw ProgramExit{status}; }
+using ProgramExit = testkit::ProgramEnded;
+using testkit::throw_on_exit;

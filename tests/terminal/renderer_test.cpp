@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "screen_model.h"
-#include "test_frame.h"
+#include "testkit/screen_model.h"
+#include "testkit/test_frame.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ void fill_art(TestFrame& f, uint32_t seed) {
     }
 }
 
-// Every cell of the frame as the model shows it at (left, top); the margins blank.
+// Every cell of the frame as the model shows it at (left, top); the margins blank in the VGA's
+// border colour (DAC entry 0), not in the terminal's own background.
 void expect_shows(const ScreenModel& m, const TestFrame& f, ColourDepth depth, int cols, int rows,
                   const std::string& label) {
   int left = (cols - 80) / 2, top = (rows - f.rows) / 2;
@@ -62,7 +63,8 @@ void expect_shows(const ScreenModel& m, const TestFrame& f, ColourDepth depth, i
       const auto& c = m.at(x, y);
       int fx = x - left, fy = y - top;
       if (fx < 0 || fx >= 80 || fy < 0 || fy >= f.rows) {
-        if (c.glyph != ' ' || !(c.bg == Colour{})) miss(x, y, "margin not blank");
+        if (c.glyph != ' ' || !(c.bg == expected(pc::term::dac_rgb(f.dac[0]), depth)))
+          miss(x, y, "margin not blank in the border colour");
         continue;
       }
       const unsigned char* cell = f.text + fy * 160 + fx * 2;
@@ -258,7 +260,7 @@ TEST(Renderer, Mode13hAsHalfBlocksScaledToTheTerminal) {
   } cases[] = {{"80x25", {80, 25, 0, 0}}, {"200x60", {200, 60, 0, 0}}, {"40x40", {40, 40, 0, 0}}};
   for (const auto& k : cases) {
     TestFrame f;
-    f.set_mode(0x13);
+    f.set_mode(MODE_VGA13);
     // Top half colour 1, bottom half colour 14 of the default 256-colour table.
     for (int i = 0; i < 320 * 200; ++i) f.pixels[i] = i < 320 * 100 ? 1 : 14;
     Renderer r(ColourDepth::Truecolor);
@@ -293,7 +295,7 @@ TEST(Renderer, Mode13hAsHalfBlocksScaledToTheTerminal) {
 
 TEST(Renderer, Mode13hAsSixelWhenTheTerminalShowsThem) {
   TestFrame f;
-  f.set_mode(0x13);
+  f.set_mode(MODE_VGA13);
   for (int i = 0; i < 320 * 200; ++i) f.pixels[i] = static_cast<unsigned char>(i % 251);
   struct Case {
     const char* name;
@@ -325,6 +327,39 @@ TEST(Renderer, Mode13hAsSixelWhenTheTerminalShowsThem) {
     ASSERT_TRUE(m.run(out)) << k.name << ": " << m.error();
     expect_shows(m, text, ColourDepth::Truecolor, k.size.cols, k.size.rows, k.name);
   }
+}
+
+TEST(Renderer, TheMarginIsTheBorderColourPaintedByTheClear) {
+  for (ColourDepth depth : {ColourDepth::Truecolor, ColourDepth::Palette256, ColourDepth::Ansi16}) {
+    TestFrame f;
+    fill_art(f, 3);
+    Renderer r(depth);
+    r.set_size({100, 30, 0, 0});
+    std::string out;
+    ASSERT_TRUE(r.render(f.frame(), out));
+    // The clear itself paints the margin (terminals clear in the current background): the
+    // full frame sends no more cells than the picture has.
+    ScreenModel m(100, 30);
+    ASSERT_TRUE(m.run(out)) << m.error();
+    EXPECT_LE(m.glyphs_written(), 80 * 25);
+    expect_shows(m, f, depth, 100, 30, "first frame");
+    // DAC entry 0 changes (the border colour with it): the margin follows.
+    f.dac[0][2] = 42;
+    out.clear();
+    ASSERT_TRUE(r.render(f.frame(), out));
+    ASSERT_TRUE(m.run(out)) << m.error();
+    expect_shows(m, f, depth, 100, 30, "DAC entry 0 changed");
+  }
+  // A notice that the terminal is too small shows on the terminal's own colours.
+  TestFrame f;
+  Renderer r(ColourDepth::Truecolor);
+  r.set_size({60, 20, 0, 0});
+  std::string out;
+  ASSERT_TRUE(r.render(f.frame(), out));
+  ScreenModel m(60, 20);
+  ASSERT_TRUE(m.run(out)) << m.error();
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_TRUE(m.at(x, y).bg == Colour{}) << x << "," << y;
 }
 
 TEST(Renderer, InvalidateRedrawsEverything) {
@@ -364,7 +399,7 @@ TEST(Renderer, FinalScreenLeavesTheTextRowsAsPlainColouredLines) {
   EXPECT_NE(text.find(line1 + std::string("\x1b[0m\r\n")), std::string::npos);
 
   TestFrame picture;
-  picture.set_mode(0x13);
+  picture.set_mode(MODE_VGA13);
   EXPECT_EQ(pc::term::final_screen_text(picture.frame(), ColourDepth::Truecolor), "");
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -13,8 +15,8 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
 #include "pty_pair.h"
-#include "screen_model.h"
-#include "test_frame.h"
+#include "testkit/screen_model.h"
+#include "testkit/test_frame.h"
 
 namespace {
 
@@ -49,22 +51,68 @@ struct Fixture {
   void wait_ms(int ms) { backend->wait(*clock, clock->now() + ms * 1'000'000LL); }
 };
 
-TEST(TerminalBackend, TypedKeysReachTheBiosBuffer) {
+// Bytes typed on the terminal that nobody has read yet.
+int unread(const PtyPair& pty) {
+  int n = -1;
+  ioctl(pty.slave, FIONREAD, &n);
+  return n;
+}
+
+TEST(TerminalBackend, KeysStayInTheTerminalUntilTheProgramTakesThem) {
   Fixture f;
   ASSERT_TRUE(f.backend);
   f.pty.type("\x1b[1;2Pa\x1b[A");
-  f.wait_ms(1000);
-  ASSERT_TRUE(keyboard_has_key());
-  EXPECT_EQ(keyboard_take(), parse_key_name("Shift+F1"));
-  EXPECT_EQ(keyboard_take(), parse_key_name("a"));
-  EXPECT_EQ(keyboard_take(), parse_key_name("Up"));
-  EXPECT_FALSE(keyboard_has_key());
-
-  // key_wanted reads without waiting.
-  f.pty.type("\x1b[24~");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Asking whether a key is there, and waiting, read nothing.
+  EXPECT_TRUE(f.backend->key_waiting());
+  f.wait_ms(50);
   f.backend->key_wanted(*f.clock);
+  EXPECT_FALSE(keyboard_has_key());
+  EXPECT_EQ(unread(f.pty), 10);
+  // Each take reads exactly one key, escape sequences whole.
+  const struct {
+    const char* key;
+    int left;
+  } takes[] = {{"Shift+F1", 4}, {"a", 3}, {"Up", 0}};
+  for (const auto& t : takes) {
+    f.backend->take_key();
+    ASSERT_TRUE(keyboard_has_key()) << t.key;
+    EXPECT_EQ(keyboard_take(), parse_key_name(t.key)) << t.key;
+    EXPECT_FALSE(keyboard_has_key()) << t.key;
+    EXPECT_EQ(unread(f.pty), t.left) << t.key;
+  }
+  EXPECT_FALSE(f.backend->key_waiting());
+
+  // Nothing there: a take leaves the program waiting, and the key typed then arrives.
+  f.backend->take_key();
+  EXPECT_FALSE(keyboard_has_key());
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    f.pty.type("\x1b[24~");
+  });
+  f.wait_ms(2000);
+  typist.join();
   EXPECT_EQ(keyboard_take(), parse_key_name("F12"));
+}
+
+TEST(TerminalBackend, WaitEndsWhenInputArrivesAndThenSleepsToItsDeadline) {
+  Fixture f;
+  ASSERT_TRUE(f.backend);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    f.pty.type("x");
+  });
+  auto start = std::chrono::steady_clock::now();
+  f.wait_ms(5000);
+  typist.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_FALSE(keyboard_has_key()) << "not taken: not read";
+  // The input is known now: a wait no longer ends for it (an animation goes on while a key
+  // waits for the program).
+  start = std::chrono::steady_clock::now();
+  f.wait_ms(60);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+  EXPECT_EQ(unread(f.pty), 1);
 }
 
 TEST(TerminalBackend, LoneEscArrivesAfterItsPauseAndWaitsSleepToTheDeadline) {
@@ -72,6 +120,8 @@ TEST(TerminalBackend, LoneEscArrivesAfterItsPauseAndWaitsSleepToTheDeadline) {
   ASSERT_TRUE(f.backend);
   auto start = std::chrono::steady_clock::now();
   f.pty.type("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  f.backend->take_key();
   while (!keyboard_has_key() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
     f.wait_ms(100);
   auto took = std::chrono::steady_clock::now() - start;
@@ -106,6 +156,53 @@ TEST(TerminalBackend, AtMostSixtyFramesASecondAndTheLatestAlwaysArrives) {
   EXPECT_EQ(m.row_text(0).substr(0, 10), "0123456789");
 }
 
+TEST(TerminalBackend, ATerminalThatTakesNothingNeverHoldsTheProgramUp) {
+  Fixture f;
+  ASSERT_TRUE(f.backend);
+  // Sixty frames, each changing every cell, at the pace of the program: several times what
+  // the terminal's queue holds, and nobody reads it. Presenting and waiting never block.
+  TestFrame frame;
+  auto paint = [&](int i) {
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 80; ++x)
+        frame.put(x, y, static_cast<unsigned char>('A' + (i + x + y) % 26),
+                  static_cast<unsigned char>(1 + (i + y) % 15));
+  };
+  std::atomic<bool> done{false};
+  std::thread program([&] {
+    for (int i = 0; i < 60; ++i) {
+      paint(i);
+      f.backend->present(frame.frame());
+      f.wait_ms(17);
+    }
+    done = true;
+  });
+  for (int i = 0; i < 1000 && !done; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(done) << "the program waited for the terminal";
+  if (!done) f.pty.read_output(2000);  // let it finish, to end the test
+  program.join();
+
+  // The terminal catches up: it gets whole frames, fewer than were presented, the last one
+  // among them.
+  std::string out;
+  for (int quiet = 0; quiet < 3;) {
+    std::string more = f.pty.read_output(30);
+    f.wait_ms(20);
+    quiet = more.empty() ? quiet + 1 : 0;
+    out += more;
+  }
+  ScreenModel m(80, 25);
+  ASSERT_TRUE(m.run(out)) << m.error();
+  EXPECT_FALSE(m.in_sync());
+  EXPECT_LT(m.sync_updates(), 60);
+  for (int y = 0; y < 25; ++y) {
+    std::string want;
+    for (int x = 0; x < 80; ++x) want += static_cast<char>('A' + (59 + x + y) % 26);
+    EXPECT_EQ(m.row_text(y), want) << "row " << y;
+  }
+}
+
 TEST(TerminalBackend, EndOfTheProgramKeepsTheFinalLinesOnlyWhenAsked) {
   for (bool keep : {false, true}) {
     Fixture f;
@@ -138,13 +235,32 @@ TEST(TerminalBackend, SixelAnswerTurnsMode13hIntoAnImage) {
     f.backend->key_wanted(*f.clock);
     EXPECT_FALSE(keyboard_has_key()) << "the answer is no key";
     TestFrame frame;
-    frame.set_mode(0x13);
+    frame.set_mode(MODE_VGA13);
     frame.pixels[0] = 4;
     f.backend->present(frame.frame());
     ScreenModel m(100, 40);
     ASSERT_TRUE(m.run(f.pty.read_output())) << m.error();
     EXPECT_EQ(m.sixel_images(), sixel && WITH_SIXEL ? 1 : 0) << sixel;  // else half blocks
   }
+}
+
+TEST(TerminalBackend, KeysTypedWhileTheAnswerIsAwaitedAreReadWithIt) {
+  Fixture f(80, 25, true);
+  ASSERT_TRUE(f.backend);
+  f.pty.read_output();
+  // The answer, and an Esc typed at the same moment: everything is read until the answer is
+  // in, and the Esc arrives once its time is up, without the program taking it.
+  f.pty.type("\x1b[?62;22c\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  f.backend->key_wanted(*f.clock);
+  f.wait_ms(200);
+  EXPECT_EQ(keyboard_take(), 0x011B);
+  EXPECT_EQ(unread(f.pty), 0);
+  // From then on keys wait in the terminal.
+  f.pty.type("z");
+  f.wait_ms(50);
+  EXPECT_FALSE(keyboard_has_key());
+  EXPECT_EQ(unread(f.pty), 1);
 }
 
 TEST(TerminalBackend, EndTakesALateAnswerOffTheLine) {

@@ -17,6 +17,7 @@
 
 #include "platform/terminal/colour.h"
 #include "platform/video.h"
+#include "testkit/scratch_dir.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ class Tmux {
  public:
   Tmux(int cols, int rows) {
     static int counter = 0;
-    dir_ = "/tmp/tdemo-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    dir_ = testkit::temp_dir() + "/tdemo-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter++);
     run("mkdir -p " + quote(dir_));
     socket_ = dir_ + "/s";
     std::string shell = access("/bin/dash", X_OK) == 0 ? "/bin/dash" : "/bin/sh";

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "pty_pair.h"
-#include "screen_model.h"
+#include "testkit/screen_model.h"
 
 namespace {
 

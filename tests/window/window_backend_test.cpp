@@ -4,13 +4,17 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/final_screen.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -182,6 +186,27 @@ TEST_F(WindowTest, SignalsEndTheProgramAfterClosingTheWindow) {
     pc::stop();
     SetUp();
   }
+}
+
+// Waiting for a key on a still screen, the program sleeps until something happens; a signal
+// from elsewhere (here another thread) wakes it and ends it.
+TEST_F(WindowTest, ASignalEndsALongIdleWait) {
+  window->present(pc::current_frame());
+  std::thread sender([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(getpid(), SIGTERM);
+  });
+  const pc::nanos start = pc::now();
+  int status = -1;
+  try {
+    pc::wait_for_key();
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  }
+  sender.join();
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_LT(pc::now() - start, 3000 * MS);
+  EXPECT_EQ(SDL_WasInit(0), 0u);
 }
 
 // Restores an environment variable at the end of a test.

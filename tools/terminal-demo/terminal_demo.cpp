@@ -55,7 +55,7 @@ std::string describe(uint16_t w) {
 
 void put(int x, int y, const char* text, int attr) {
   for (int i = 0; text[i] && x + i <= 80; ++i) {
-    unsigned char* cell = text_memory + (y - 1) * 160 + (x + i - 1) * 2;
+    unsigned char* cell = text_memory + cell_offset(x + i, y);
     cell[0] = static_cast<unsigned char>(text[i]);
     cell[1] = static_cast<unsigned char>(attr);
   }

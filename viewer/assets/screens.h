@@ -10,11 +10,8 @@ extern const unsigned char EXIT[2080];      // exit panel, visible only through 
 extern const unsigned char WINDOW1[160];    // row 2 of the options panel's second page
 extern const unsigned char INFO1[160];      // row 4 of the options panel's second page
 
-// The key prompt frames ANIM1 .. ANIM30, 22 cells each; ANIM[n - 1] is frame n.
-extern const unsigned char ANIM1[44], ANIM2[44], ANIM3[44], ANIM4[44], ANIM5[44], ANIM6[44],
-    ANIM7[44], ANIM8[44], ANIM9[44], ANIM10[44], ANIM11[44], ANIM12[44], ANIM13[44], ANIM14[44],
-    ANIM15[44], ANIM16[44], ANIM17[44], ANIM18[44], ANIM19[44], ANIM20[44], ANIM21[44], ANIM22[44],
-    ANIM23[44], ANIM24[44], ANIM25[44], ANIM26[44], ANIM27[44], ANIM28[44], ANIM29[44], ANIM30[44];
+// The key prompt frames, 22 cells (44 bytes) each: ANIM[n - 1] is frame n (ANIM1 .. ANIM30 of
+// the generated source).
 extern const unsigned char* const ANIM[30];
 
 // 26 x 80 blank cells (character 0 on attribute 0), never written: the source for clearing.

@@ -10,17 +10,9 @@
 #include "platform/dosfiles.h"
 #include "platform/machine.h"
 #include "viewer/assets/screens.h"
-#include "viewer/frontend/options_panel.h"
-#include "viewer/frontend/screen_primitives.h"
+#include "viewer/base/screen_primitives.h"
 
-const long size1 = 60000;
 static_assert(MAX_NAMES * NAME_RECORD == 60000 && MAX_ENTRIES == 1764);
-
-unsigned char* filelist = nullptr;
-unsigned char* datalist = nullptr;
-unsigned char* comntlist = nullptr;
-unsigned char* datelist = nullptr;
-char filetest[14];
 
 int alloc_lists() {
   if (filelist && datalist && comntlist && datelist) return 0;

@@ -2,7 +2,7 @@
 // metadata entry per kind, in four lists allocated once at start-up and rebuilt by getlist.
 #pragma once
 
-extern const long size1;  // bytes in each list: 60,000
+#include "viewer/base/viewer_state.h"
 
 constexpr int NAME_RECORD = 15;           // bytes per filelist record: the name, then zero bytes
 constexpr long MAX_NAMES = 4000;          // records that fit in filelist
@@ -10,13 +10,8 @@ constexpr long MAX_ENTRIES = 60000 / 34;  // 34-byte entries that fit in a metad
 constexpr long CLOSING_BLANKS = 5;        // blank entries that end every build
 constexpr long MAX_DESCRIBED = MAX_ENTRIES - CLOSING_BLANKS;  // files one build can describe
 
-// Record k of filelist belongs with entry k of each metadata list.
-extern unsigned char* filelist;
-extern unsigned char* datalist;   // kind 1: title and author
-extern unsigned char* comntlist;  // kind 2: first comment line
-extern unsigned char* datelist;   // kind 3: group and date
-
-extern char filetest[14];  // the name just found, handed to testfile
+// The lists themselves (filelist, datalist, comntlist, datelist, each size1 bytes) are in
+// viewer/base/viewer_state.h.
 
 // Allocates the four lists, zero-filled, in the order filelist, datalist, comntlist, datelist.
 // The program calls it first thing, before anything else runs; later calls do nothing. Returns

@@ -7,12 +7,7 @@
 #include "metadata.h"
 #include "platform/conio.h"
 #include "platform/video.h"
-#include "viewer/frontend/display_options.h"
-#include "viewer/frontend/options_panel.h"
-
-int filenum = 0;
-int barpos = 6;
-unsigned char buffer[26];
+#include "viewer/base/display_options.h"
 
 namespace {
 
@@ -23,18 +18,16 @@ constexpr int DATA_COLUMN = 43;
 constexpr int BAR_CELLS = 13;
 constexpr unsigned char LIST_ATTR = 7;
 
-unsigned char* cell(int x, int y) { return text_memory + (y - 1) * 160 + (x - 1) * 2; }
-
 // Writes `count` characters at (x, y) in attribute 7; a missing source draws zero bytes.
 void draw_cells(int x, int y, const unsigned char* chars, int count) {
-  unsigned char* p = cell(x, y);
+  unsigned char* p = text_cell(x, y);
   for (int i = 0; i < count; ++i, p += 2) {
     p[0] = chars ? chars[i] : 0;
     p[1] = LIST_ATTR;
   }
 }
 
-bool row_empty(int row) { return *cell(NAME_COLUMN, row) == 0; }
+bool row_empty(int row) { return *text_cell(NAME_COLUMN, row) == 0; }
 
 const unsigned char* list_of_kind() {
   switch (testoption) {
@@ -63,7 +56,7 @@ void setdatalist(int first) {
   for (int row = PANEL_TOP; row <= PANEL_BOTTOM; ++row) {
     if (list == nullptr) {
       // Metadata off: only the colour is set, the characters stay.
-      unsigned char* p = cell(DATA_COLUMN, row);
+      unsigned char* p = text_cell(DATA_COLUMN, row);
       for (int i = 0; i < METADATA_WIDTH; ++i) p[2 * i + 1] = LIST_ATTR;
     } else {
       draw_cells(DATA_COLUMN, row, metadata_entry(list, static_cast<long>(first) + row - PANEL_TOP),
@@ -92,8 +85,8 @@ int testdbl() {
   for (int i = 0; i < BAR_CELLS; ++i) name[i] = static_cast<char>(buffer[2 * i]);
   name[BAR_CELLS] = 0;
   if (std::strstr(name, ".DBL") != nullptr) {
-    mode = 2;
-    modechg();  // on to mode 3, "320x200"
+    mode = DISPLAY_50_LINES;
+    modechg();  // on to DISPLAY_320X200, "320x200"
     return 3;
   }
   return 2;
@@ -137,7 +130,7 @@ void pgup() {
 
 void pgdn() {
   // The second character of the bottom row's name, before anything is redrawn.
-  if (*cell(NAME_COLUMN + 1, PANEL_BOTTOM) == 0) return;
+  if (*text_cell(NAME_COLUMN + 1, PANEL_BOTTOM) == 0) return;
   filenum += 5;
   redraw_view();
   while (barpos > PANEL_TOP && row_empty(barpos)) --barpos;

@@ -5,9 +5,7 @@
 // is the zero byte, and the navigation reads that back from text memory.
 #pragma once
 
-extern int filenum;               // catalogue index of the entry in the top row
-extern int barpos;                // screen row of the bar, 6 to 11
-extern unsigned char buffer[26];  // the 13 cells under the bar (character, attribute)
+#include "viewer/base/viewer_state.h"
 
 void setlist(int filenum);      // names of entries filenum..filenum+5, attribute 7
 void setdatalist(int filenum);  // metadata of those entries from the list of testoption

@@ -10,13 +10,10 @@
 
 #include "catalogue.h"
 #include "platform/dosfiles.h"
-#include "viewer/frontend/options_panel.h"
 
-unsigned char crap[40];
 const unsigned char crap5[40] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-long datpos = 0;
 
 namespace {
 

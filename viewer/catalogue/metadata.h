@@ -2,12 +2,12 @@
 // or the first comment line of its SAUCE comment block, appended to the list of that kind.
 #pragma once
 
+#include "viewer/base/viewer_state.h"
+
 // Every line is 34 characters; the line buffers have room for 40 bytes, the last 6 always zero.
 constexpr int METADATA_WIDTH = 34;
 
-extern unsigned char crap[40];         // the line being built
 extern const unsigned char crap5[40];  // the blank line: 34 blanks, then zero bytes
-extern long datpos;                    // next free byte of the metadata list being filled
 
 // Copy the 34 bytes of `line` to datalist / comntlist / datelist at datpos and advance datpos
 // by 34. An entry that would not fit wholly inside its list is not written and datpos stays.

@@ -5,12 +5,10 @@
 #include "platform/conio.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "screen_primitives.h"
 #include "viewer/assets/screens.h"
+#include "viewer/base/screen_primitives.h"
 #include "viewer/catalogue/list_panel.h"
 #include "viewer/picture/vga_overview.h"
-
-unsigned char Backup[768];
 
 namespace {
 

@@ -1,8 +1,7 @@
 // The help panel and the exit sequence.
 #pragma once
 
-// The colour table as read at start-up, edited and written by the exit fade.
-extern unsigned char Backup[768];
+#include "viewer/base/viewer_state.h"
 
 // F1: the logo panel slides out, the help panel in; after a key it drops and the logo rises.
 void showhelp();

@@ -6,7 +6,9 @@
 int main(int argc, char** argv) {
   // The catalogue lists are allocated before the program proper starts.
   if (alloc_lists() != 0) return 2;
-  pc::start(argc, argv, {"viewer", "Browses the ANSI art of the current directory."});
+  pc::start(
+      argc, argv,
+      {"viewer", "Browses the ANSI art of the current directory, a folder or an archive.", true});
   startup();
   for (;;) menu();
 }

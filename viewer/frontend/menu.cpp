@@ -3,23 +3,17 @@
 
 #include <cstring>
 
-#include "display_options.h"
 #include "help_exit.h"
 #include "options_panel.h"
 #include "platform/conio.h"
 #include "platform/video.h"
-#include "screen_primitives.h"
 #include "viewer/assets/screens.h"
+#include "viewer/base/display_options.h"
+#include "viewer/base/screen_primitives.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/list_panel.h"
 #include "viewer/picture/scroll_view.h"
 #include "viewer/picture/vga_overview.h"
-
-int16_t x = 0;
-int16_t key = 0;
-unsigned char dos_screen[4000];
-unsigned char capture[4000];
-char ansi[16];
 
 void startup() {
   // CRTC register 0x0A, cursor start: bit 5 switches the cursor off.
@@ -79,7 +73,7 @@ void select(int16_t display_mode) {
   ansi[13] = 0;
   clrscr();
   switch (display_mode) {
-    case 1: {
+    case DISPLAY_25_LINES: {
       gotoxy(1, 1);
       int16_t result = openansi(ansi);
       if (result == 3 || scrolloption != 0) break;
@@ -87,7 +81,7 @@ void select(int16_t display_mode) {
       x = static_cast<int16_t>(bioskey(0));
       break;
     }
-    case 2: {
+    case DISPLAY_50_LINES: {
       textmode(C4350);
       int16_t result = openansi(ansi);
       textmode(C80);

@@ -7,18 +7,11 @@
 #include <cstring>
 
 #include "platform/conio.h"
-#include "screen_primitives.h"
+#include "viewer/base/screen_primitives.h"
 #include "viewer/assets/screens.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/list_panel.h"
 #include "menu.h"
-
-int16_t mode2 = 1;
-int16_t DELAY = 0;
-int16_t smoothoption = 1;
-int testoption = 1;
-int option1 = 1;
-char mask[10] = "*.ans";
 
 namespace {
 constexpr int16_t VALUE_ROW = 4;

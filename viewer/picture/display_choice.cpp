@@ -6,8 +6,8 @@
 #include "platform/conio.h"
 #include "vga_overview.h"
 #include "viewer/assets/screens.h"
-#include "viewer/frontend/display_options.h"
-#include "viewer/frontend/screen_primitives.h"
+#include "viewer/base/screen_primitives.h"
+#include "viewer/base/viewer_state.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ bool key_check_after(int frame) {
 }  // namespace
 
 int16_t show_without_scrolling(const char* filename) {
-  if (mode == 3 || mode == 4) {
+  if (vga_display(mode)) {
     if (filename[0] == '\0') return 0;
     Display_ANSI_320x200(filename);
     textmode(C80);

@@ -1,9 +1,18 @@
 // The ANSI escape grammar shared by the decoder and the paced replay.
 #include "escape_grammar.h"
 
+#include <array>
+
 namespace {
 
-bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// What a byte of a sequence is: one test per byte instead of five.
+enum ByteKind : unsigned char { PARAMETER_TEXT_BYTE, LETTER, SEPARATOR };
+constexpr std::array<ByteKind, 256> KIND = [] {
+  std::array<ByteKind, 256> t{};
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = t[c - 'A' + 'a'] = LETTER;
+  t[';'] = SEPARATOR;
+  return t;
+}();
 
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to text colours.
 constexpr unsigned char ansi_to_text[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -23,30 +32,44 @@ int16_t ansi_atoi(const char* text) {
   return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
-void read_escape_sequence(FILE* fp, EscapeSequence& seq) {
-  char string[PARAMETER_TEXT];
-  int spos = 0;
+void begin_escape(EscapeCollector& col, EscapeSequence& seq) {
   seq.curval = 0;
   seq.letter = 0;
+  col.spos = 0;
+  col.bracket_dropped = false;
+}
+
+bool collect_escape(EscapeCollector& col, EscapeSequence& seq, unsigned char c) {
   auto store = [&] {
-    string[spos] = '\0';
-    if (seq.curval < ESCAPE_PARAMETERS) seq.values[seq.curval++] = ansi_atoi(string);
-    spos = 0;
+    col.string[col.spos] = '\0';
+    if (seq.curval < ESCAPE_PARAMETERS) seq.values[seq.curval++] = ansi_atoi(col.string);
+    col.spos = 0;
   };
-  std::fgetc(fp);  // the '['
+  if (!col.bracket_dropped) {
+    col.bracket_dropped = true;  // the '['
+    return false;
+  }
+  switch (KIND[c]) {
+    case LETTER:
+      seq.letter = c;
+      if (col.spos > 0) store();
+      return true;
+    case SEPARATOR: store(); break;
+    case PARAMETER_TEXT_BYTE:
+      if (col.spos < PARAMETER_TEXT - 1) col.string[col.spos++] = static_cast<char>(c);
+      break;
+  }
+  return false;
+}
+
+void read_escape_sequence(FILE* fp, EscapeSequence& seq) {
+  EscapeCollector col;
+  begin_escape(col, seq);
   for (;;) {
     int c = std::fgetc(fp);
     if (c == EOF) return;  // cut off: the sequence does nothing
-    if (is_letter(c)) {
-      seq.letter = c;
-      break;
-    }
-    if (c == ';')
-      store();
-    else if (spos < PARAMETER_TEXT - 1)
-      string[spos++] = static_cast<char>(c);
+    if (collect_escape(col, seq, static_cast<unsigned char>(c))) return;
   }
-  if (spos > 0) store();
 }
 
 void apply_attributes(const EscapeSequence& seq, AnsiPen& pen) {

@@ -32,10 +32,22 @@ struct AnsiPen {
 // first other character (0 when there are none), the value cut to 16 bits.
 int16_t ansi_atoi(const char* text);
 
-// Reads the rest of a sequence whose ESC has just been read: drops the next byte unseen
-// (normally '['), then collects parameters up to a letter or the end of the file. ';' ends a
-// parameter; every other byte joins its text. Text past 19 characters and parameters past the
-// tenth are read and dropped.
+// The rest of a sequence whose ESC has just been read: the next byte is dropped unseen
+// (normally '['), then parameters are collected up to a letter. ';' ends a parameter; every
+// other byte joins its text. Text past 19 characters and parameters past the tenth are read and
+// dropped. A sequence cut off by the end of the file does nothing (its letter stays 0).
+//
+// The collector takes the bytes one at a time, so that a sequence may arrive in pieces.
+struct EscapeCollector {
+  char string[PARAMETER_TEXT];  // the text of the parameter being read
+  int spos = 0;
+  bool bracket_dropped = false;
+};
+// Starts a sequence: no parameters, no letter yet.
+void begin_escape(EscapeCollector& col, EscapeSequence& seq);
+// Takes the next byte; true when it ended the sequence (seq.letter is set).
+bool collect_escape(EscapeCollector& col, EscapeSequence& seq, unsigned char c);
+// The same for a stream: reads up to the letter or the end of the file.
 void read_escape_sequence(FILE* fp, EscapeSequence& seq);
 
 // *count* of A, B, C, D: the first parameter, or 1 when there is none.

@@ -15,7 +15,7 @@ void put_glyph(unsigned char c) {
   bool scrolls = col == 80 && row == text_rows();
   putch(' ');  // moves the cursor on exactly as a drawn character does
   if (scrolls) --row;
-  text_memory[(row - 1) * 160 + (col - 1) * 2] = c;
+  *text_cell(col, row) = c;
 }
 
 }  // namespace

@@ -7,9 +7,8 @@
 #include "platform/dosfiles.h"
 #include "platform/video.h"
 #include "viewer/assets/screens.h"
-#include "viewer/frontend/display_options.h"
-#include "viewer/frontend/options_panel.h"
-#include "viewer/frontend/screen_primitives.h"
+#include "viewer/base/screen_primitives.h"
+#include "viewer/base/viewer_state.h"
 
 namespace {
 
@@ -21,8 +20,6 @@ constexpr int CLEARED_BYTES = 32000;  // ESC[2J clears this much of text memory
 // The rows of text memory: a bottom row below them could not be written.
 constexpr int TEXT_MEMORY_ROWS = TEXT_MEMORY_SIZE / 160;
 
-unsigned char* screen_cell(int x, int y) { return text_memory + (y - 1) * 160 + (x - 1) * 2; }
-
 // Rows 2..R move up one row; row R becomes blank (character 0 on black).
 void scroll_one_row(int bottom) {
   movetext(1, 2, 80, bottom, 1, 1);
@@ -31,15 +28,14 @@ void scroll_one_row(int bottom) {
 
 }  // namespace
 
-int16_t Show_ANSI_File(const char* filename, ANSI* pic) {
-  (void)pic;
+int16_t Show_ANSI_File(const char* filename, ANSI* /*pic*/) {
   AnsiCursor cur;
   AnsiPen pen;
   EscapeSequence seq;
   int bottom = LINES_FROM_TOP_OF_SCREEN + 1;  // R: 25, or 50 in the 80x50 mode
   if (bottom > TEXT_MEMORY_ROWS) bottom = TEXT_MEMORY_ROWS;
 
-  if (mode == 2) {
+  if (mode == DISPLAY_50_LINES) {
     puttext(1, 25, 80, 50, CRAP);
     setcursor();
   }
@@ -76,7 +72,7 @@ int16_t Show_ANSI_File(const char* filename, ANSI* pic) {
             break;
           case 'K':
             for (int x = cur.x; x <= 80; ++x) {
-              unsigned char* c = screen_cell(x, cur.y);
+              unsigned char* c = text_cell(x, cur.y);
               c[0] = 0x20;
               c[1] = pen.current_attribute;
             }
@@ -95,7 +91,7 @@ int16_t Show_ANSI_File(const char* filename, ANSI* pic) {
       cur.x = 1;
     } else {
       if (DELAY > 0) delay(static_cast<unsigned>(DELAY));
-      unsigned char* c = screen_cell(cur.x, cur.y);
+      unsigned char* c = text_cell(cur.x, cur.y);
       c[0] = static_cast<unsigned char>(ch);
       c[1] = pen.current_attribute;
       if (++cur.x > 80) {

@@ -8,7 +8,7 @@
 #include "display_choice.h"
 #include "platform/conio.h"
 #include "platform/video.h"
-#include "viewer/frontend/display_options.h"
+#include "viewer/base/viewer_state.h"
 
 namespace {
 

@@ -6,11 +6,7 @@
 #include "decoder.h"
 #include "platform/conio.h"
 #include "platform/video.h"
-#include "viewer/frontend/display_options.h"
 
-unsigned char Palette[768];
-unsigned char record[256][4];
-int16_t entry = 16;
 const unsigned char color_table[4][16] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
@@ -51,8 +47,7 @@ int shade_colour(unsigned char fg, unsigned char bg, unsigned char c) {
 
 }  // namespace
 
-void set_palette(const unsigned char* palette, int16_t num) {
-  (void)num;
+void set_palette(const unsigned char* palette, int16_t /*num*/) {
   outportb(DAC_WRITE_INDEX, 0);
   for (int i = 0; i < 768; ++i) outportb(DAC_DATA, palette[i]);
 }
@@ -73,7 +68,7 @@ void Draw_Char(int16_t x, int16_t y, unsigned char c, unsigned char a) {
   if (x < 0 || x >= 80 || y < 0 || y >= 4 * STRIP_LINES) return;
   int strip = y / STRIP_LINES, r = y % STRIP_LINES;
   int X = x + 80 * strip;
-  int Y = mode == 3 ? 2 * r : r;
+  int Y = mode == DISPLAY_320X200 ? 2 * r : r;
   unsigned char* scr = vga_memory;
   int offset = Y * VGA_WIDTH + X;
   unsigned char fg = color_table[0][a & 0x0F];

@@ -4,13 +4,7 @@
 
 #include <cstdint>
 
-// The program's copy of the VGA colour table: 256 entries of red, green, blue (0-63).
-extern unsigned char Palette[768];
-// The shade-colour keys: record[k] = {foreground index, background index, shade character, 0}
-// for every shade entry k from 17 to `entry`.
-extern unsigned char record[256][4];
-// The highest palette index given to a shade colour so far; 16 means none. Never reset.
-extern int16_t entry;
+#include "viewer/base/viewer_state.h"  // Palette, record, entry
 // Text colour n is drawn with palette index color_table[0][n]; only the first row is used.
 extern const unsigned char color_table[4][16];
 

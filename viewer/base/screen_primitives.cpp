@@ -4,22 +4,16 @@
 #include "platform/conio.h"
 #include "platform/video.h"
 
-int16_t Window = 0;
-unsigned char Windowcap[160];
-unsigned char infocap[160];
-unsigned char Windowcap1[160];
-unsigned char infocap1[160];
-
 namespace {
 // Cell (x, y) of text memory, or -1 when it lies outside the 32 KiB.
-long cell_offset(int x, int y) {
-  long offset = (static_cast<long>(y) - 1) * 160 + (static_cast<long>(x) - 1) * 2;
+long offset_inside(int x, int y) {
+  long offset = cell_offset(x, y);
   return offset >= 0 && offset + 1 < TEXT_MEMORY_SIZE ? offset : -1;
 }
 }  // namespace
 
 void putmsg(int16_t x, int16_t y, const char* message, int16_t color) {
-  long offset = cell_offset(x, y);
+  long offset = offset_inside(x, y);
   if (offset < 0) return;
   // Cells follow each other linearly: text past column 80 would go on in the next row.
   for (const char* p = message; *p && offset + 1 < TEXT_MEMORY_SIZE; ++p, offset += 2) {
@@ -29,7 +23,7 @@ void putmsg(int16_t x, int16_t y, const char* message, int16_t color) {
 }
 
 void putmsg2(int16_t x, int16_t y, unsigned char ch, int16_t color) {
-  long offset = cell_offset(x, y);
+  long offset = offset_inside(x, y);
   if (offset < 0) return;
   text_memory[offset] = ch;
   text_memory[offset + 1] = static_cast<unsigned char>(color);

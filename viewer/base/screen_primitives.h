@@ -3,15 +3,7 @@
 
 #include <cstdint>
 
-// The options page showing: 0 (F1-F5) or 1 (F6-F8).
-extern int16_t Window;
-
-// The page that is not on screen: rows 2 and 4 of page 0 (while page 1 shows) and of page 1
-// (while page 0 shows), as one-row screen images.
-extern unsigned char Windowcap[160];
-extern unsigned char infocap[160];
-extern unsigned char Windowcap1[160];
-extern unsigned char infocap1[160];
+#include "viewer_state.h"
 
 // Writes `message` into consecutive cells from column x, row y, in attribute `color`; the cursor
 // does not move and nothing scrolls.

@@ -26,8 +26,8 @@ struct TestFrame {
   }
   void set_mode(int m) {
     mode = m;
-    rows = m == 64 ? 50 : 25;
-    std::memcpy(dac, m == 0x13 ? vga13_default_dac() : text_default_dac(), sizeof dac);
+    rows = m == MODE_TEXT80X50 ? 50 : 25;
+    std::memcpy(dac, m == MODE_VGA13 ? vga13_default_dac() : text_default_dac(), sizeof dac);
   }
   unsigned char* cell(int x, int y) { return text + y * 160 + x * 2; }  // from 0
   void put(int x, int y, unsigned char ch, unsigned char a) {

@@ -3,10 +3,6 @@
 
 #include "screen_primitives.h"
 
-int16_t scrolloption = 0;
-int16_t mode = 1;
-uint16_t LINES_FROM_TOP_OF_SCREEN = 24;
-
 void scrollck() {
   show_options_page(0);  // both values live on page 0
   scrolloption = scrolloption == 0 ? 1 : 0;
@@ -15,14 +11,14 @@ void scrollck() {
 
 void modechg() {
   show_options_page(0);  // both values live on page 0
-  if (mode >= 4)
-    mode = 1;
+  if (mode >= DISPLAY_320X400)
+    mode = DISPLAY_25_LINES;
   else
     ++mode;
-  if (mode == 1) LINES_FROM_TOP_OF_SCREEN = 24;
-  if (mode == 2) LINES_FROM_TOP_OF_SCREEN = 49;
+  if (mode == DISPLAY_25_LINES) LINES_FROM_TOP_OF_SCREEN = 24;
+  if (mode == DISPLAY_50_LINES) LINES_FROM_TOP_OF_SCREEN = 49;
   // The VGA displays have no scrolling view: entering one switches it off.
-  if ((mode == 3 || mode == 4) && scrolloption != 0) scrollck();
+  if (vga_display(mode) && scrolloption != 0) scrollck();
   static const char* const labels[] = {"25 Line", "50 Line", "320x200", "320x400"};
   putmsg(53, 4, labels[mode - 1], 15);
 }

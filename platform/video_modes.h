@@ -1,0 +1,8 @@
+// Video modes as the BIOS numbers them, plus 64 for the 80x50 text mode (C4350 of the DOS
+// compiler's console library: mode 3 with the 8x8 font loaded). Shared by the video service
+// and the frames it hands to the backends.
+#pragma once
+
+constexpr int MODE_TEXT80 = 3;
+constexpr int MODE_TEXT80X50 = 64;
+constexpr int MODE_VGA13 = 0x13;

@@ -1,0 +1,95 @@
+// Archives made by the tests themselves with libarchive's writer: a list of members, each a
+// path and its bytes, in a chosen format and compression.
+#pragma once
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace archives {
+
+struct Member {
+  std::string path;
+  std::string bytes;
+};
+
+enum class Kind { zip, tar_gz, seven_zip, tar, tar_bz2, tar_xz };
+
+inline const char* suffix(Kind k) {
+  switch (k) {
+    case Kind::zip: return ".zip";
+    case Kind::tar_gz: return ".tar.gz";
+    case Kind::seven_zip: return ".7z";
+    case Kind::tar: return ".tar";
+    case Kind::tar_bz2: return ".tar.bz2";
+    case Kind::tar_xz: return ".tar.xz";
+  }
+  return "";
+}
+
+// Writes `members` to `file`; false when libarchive refuses any step. Names are stored as the
+// bytes given (the tar formats keep any byte but NUL).
+// `encrypted` (ZIP only): every member with the traditional PKWARE encryption.
+inline bool write_archive(const std::string& file, Kind kind, const std::vector<Member>& members,
+                          bool encrypted = false) {
+  archive* a = archive_write_new();
+  bool ok = true;
+  switch (kind) {
+    case Kind::zip: ok = archive_write_set_format_zip(a) == ARCHIVE_OK; break;
+    case Kind::seven_zip: ok = archive_write_set_format_7zip(a) == ARCHIVE_OK; break;
+    default: ok = archive_write_set_format_gnutar(a) == ARCHIVE_OK; break;
+  }
+  if (kind == Kind::tar_gz) ok = ok && archive_write_add_filter_gzip(a) == ARCHIVE_OK;
+  if (kind == Kind::tar_bz2) ok = ok && archive_write_add_filter_bzip2(a) == ARCHIVE_OK;
+  if (kind == Kind::tar_xz) ok = ok && archive_write_add_filter_xz(a) == ARCHIVE_OK;
+  if (encrypted)
+    ok = ok && archive_write_set_passphrase(a, "secret") == ARCHIVE_OK &&
+         archive_write_set_options(a, "zip:encryption=zipcrypt") == ARCHIVE_OK;
+  ok = ok && archive_write_open_filename(a, file.c_str()) == ARCHIVE_OK;
+  for (const Member& m : members) {
+    if (!ok) break;
+    archive_entry* e = archive_entry_new();
+    archive_entry_copy_pathname(e, m.path.c_str());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, static_cast<la_int64_t>(m.bytes.size()));
+    archive_entry_set_mtime(e, 788400000, 0);
+    ok = ok && archive_write_header(a, e) == ARCHIVE_OK;
+    for (size_t done = 0; ok && done < m.bytes.size();) {
+      la_ssize_t n = archive_write_data(a, m.bytes.data() + done,
+                                        std::min<size_t>(1 << 16, m.bytes.size() - done));
+      ok = n > 0;
+      done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    archive_entry_free(e);
+  }
+  ok = archive_write_close(a) == ARCHIVE_OK && ok;
+  archive_write_free(a);
+  return ok;
+}
+
+// The files of a folder as members under `prefix`, placed by `place` (given the file name,
+// returns the folder inside the archive, "" or ending in '/').
+template <typename Place>
+std::vector<Member> folder_members(const std::string& folder, Place place) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& f : std::filesystem::directory_iterator(folder)) files.push_back(f.path());
+  std::sort(files.begin(), files.end());
+  std::vector<Member> out;
+  for (const auto& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string name = f.filename().string();
+    out.push_back({place(name) + name, s.str()});
+  }
+  return out;
+}
+
+}  // namespace archives

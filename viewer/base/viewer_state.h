@@ -1,0 +1,81 @@
+// The viewer's state: every global that its parts share or keep between two calls, in one
+// place, with one reset that puts each back to the value the program starts with. The program
+// runs from these values (they are set when it is loaded); tests, fuzz targets and benchmarks
+// call reset_viewer_state() so that one run inherits nothing from the one before.
+#pragma once
+
+#include <cstdint>
+
+// --- Display options (F2, F4) ----------------------------------------------------------------
+
+// The values of `mode`: the display of a selected file.
+constexpr int16_t DISPLAY_25_LINES = 1;  // paced replay, or the scrolling view, in 80x25
+constexpr int16_t DISPLAY_50_LINES = 2;  // the same in 80x50
+constexpr int16_t DISPLAY_320X200 = 3;   // VGA overview, two picture lines a pixel line each
+constexpr int16_t DISPLAY_320X400 = 4;   // VGA overview, one picture line a pixel line
+inline bool vga_display(int16_t m) { return m == DISPLAY_320X200 || m == DISPLAY_320X400; }
+
+extern int16_t scrolloption;               // 1: pictures are shown in the scrolling view
+extern int16_t mode;                       // DISPLAY_25_LINES ... DISPLAY_320X400
+extern uint16_t LINES_FROM_TOP_OF_SCREEN;  // picture rows above the status row: 24 or 49
+
+// --- Options panel (F3, F5-F8) and its two pages ---------------------------------------------
+
+extern int16_t mode2;         // replay speed setting, 1 to 5
+extern int16_t DELAY;         // milliseconds before each replayed character
+extern int16_t smoothoption;  // 1: the replay waits for the retrace before each scroll
+extern int testoption;        // metadata kind: 0 none, 1 title/author, 2 comment, 3 group/date
+extern int option1;           // 1: the metadata column follows the list when it scrolls
+extern char mask[10];         // file mask of the catalogue search
+
+// The options page showing: 0 (F1-F5) or 1 (F6-F8).
+extern int16_t Window;
+// The page that is not on screen: rows 2 and 4 of page 0 (while page 1 shows) and of page 1
+// (while page 0 shows), as one-row screen images.
+extern unsigned char Windowcap[160];
+extern unsigned char infocap[160];
+extern unsigned char Windowcap1[160];
+extern unsigned char infocap1[160];
+
+// --- Catalogue and list panel ----------------------------------------------------------------
+
+extern const long size1;  // bytes in each catalogue list: 60,000
+
+// Record k of filelist belongs with entry k of each metadata list. Allocated once by
+// alloc_lists (catalogue.h) and kept for the whole run; the reset empties them.
+extern unsigned char* filelist;
+extern unsigned char* datalist;   // kind 1: title and author
+extern unsigned char* comntlist;  // kind 2: first comment line
+extern unsigned char* datelist;   // kind 3: group and date
+extern char filetest[14];         // the name just found, handed to testfile
+extern unsigned char crap[40];    // the metadata line being built
+extern long datpos;               // next free byte of the metadata list being filled
+
+extern int filenum;               // catalogue index of the entry in the top row
+extern int barpos;                // screen row of the bar, 6 to 11
+extern unsigned char buffer[26];  // the 13 cells under the bar (character, attribute)
+
+// --- Menu, selection, help and exit ----------------------------------------------------------
+
+extern int16_t x;    // shared step counter; select leaves the key word it discards in it
+extern int16_t key;  // the key word most recently read by menu
+extern unsigned char dos_screen[4000];  // the screen as it was at start, put back at exit
+extern unsigned char capture[4000];     // the menu screen while a picture is shown
+extern char ansi[16];                   // the name of the file to show
+// The colour table as read at start-up, edited and written by the exit fade.
+extern unsigned char Backup[768];
+
+// --- VGA overview ----------------------------------------------------------------------------
+
+// The program's copy of the VGA colour table: 256 entries of red, green, blue (0-63).
+extern unsigned char Palette[768];
+// The shade-colour keys: record[k] = {foreground index, background index, shade character, 0}
+// for every shade entry k from 17 to `entry`.
+extern unsigned char record[256][4];
+// The highest palette index given to a shade colour so far; 16 means none. The program never
+// resets it: the shade colours live for the whole run.
+extern int16_t entry;
+
+// Every global above back to its start value; the catalogue lists, when allocated, become empty
+// (all zero) and stay allocated.
+void reset_viewer_state();
