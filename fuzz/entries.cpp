@@ -427,7 +427,8 @@ const char* run_key_script(const uint8_t* data, size_t size) {
       std::snprintf(buf, sizeof buf, "0x%04X", item.word);
     else
       std::snprintf(buf, sizeof buf, "wait:%d", item.wait_frames);
-    again += (again.empty() ? "" : ",") + std::string(buf);
+    if (!again.empty()) again += ',';
+    again += buf;
   }
   // Written back as key words and waits, the script reads the same.
   std::vector<pc::KeyScriptItem> reread;
