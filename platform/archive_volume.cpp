@@ -1,8 +1,7 @@
-// An archive read into memory through libarchive, as the volume of the DOS directory search.
+// An archive read into memory, as the volume of the DOS directory search. The reading itself is
+// done by libarchive in the module oxil-archive.so (archive_reader.cpp), loaded here on demand.
 #include "archive_volume.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,69 +12,14 @@
 #include <cstring>
 #include <memory>
 
+#include "modules.h"
+
 namespace pc {
 
 namespace {
 
 std::vector<ArchiveFile> mounted;
 bool is_mounted = false;
-
-// Formats whose files are all inside the archive. Left out: mtree (a list of files on disk
-// that the reader would open), raw and empty (anything would pass for an archive), and the
-// compression filters that run an external program.
-void support_formats(archive* a) {
-  archive_read_support_format_zip(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  archive_read_support_format_lha(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_cpio(a);
-  archive_read_support_format_cab(a);
-  archive_read_support_format_iso9660(a);
-  archive_read_support_format_ar(a);
-  archive_read_support_format_xar(a);
-  archive_read_support_filter_gzip(a);
-  archive_read_support_filter_bzip2(a);
-  archive_read_support_filter_xz(a);
-  archive_read_support_filter_lzma(a);
-  archive_read_support_filter_lzip(a);
-  archive_read_support_filter_zstd(a);
-  archive_read_support_filter_lz4(a);
-  archive_read_support_filter_compress(a);
-  archive_read_support_filter_uu(a);
-}
-
-// The part of a path after its last '/', or "" for a path that names a folder.
-std::string last_part(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
-}
-
-// One file's bytes as they arrive: the head, and a window that keeps the last tail bytes.
-struct Collector {
-  std::string head, tail;
-  size_t length = 0;
-  void add(const char* data, size_t size) {
-    length += size;
-    size_t to_head = std::min(size, ARCHIVE_HEAD_BYTES - head.size());
-    head.append(data, to_head);
-    data += to_head;
-    size -= to_head;
-    if (size == 0) return;
-    if (size >= ARCHIVE_TAIL_BYTES) {
-      tail.assign(data + size - ARCHIVE_TAIL_BYTES, ARCHIVE_TAIL_BYTES);
-      return;
-    }
-    tail.append(data, size);
-    // Trimmed only now and then, so that many small blocks cost no more than a few copies.
-    if (tail.size() >= 4 * ARCHIVE_TAIL_BYTES) tail.erase(0, tail.size() - ARCHIVE_TAIL_BYTES);
-  }
-  std::string bytes() {
-    if (tail.size() > ARCHIVE_TAIL_BYTES) tail.erase(0, tail.size() - ARCHIVE_TAIL_BYTES);
-    return head + tail;
-  }
-};
 
 // A name that is safe to print on one line of a terminal: bytes outside printable ASCII are
 // shown as \xNN.
@@ -91,91 +35,6 @@ std::string printable(const std::string& s) {
     }
   }
   return out;
-}
-
-struct ArchiveCloser {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-
-// Reads the archive open on `fd`. `expanded` counts what its files expand to.
-bool read_archive(int fd, std::vector<ArchiveFile>& files, std::string& error) {
-  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
-  if (!a) {
-    error = "out of memory";
-    return false;
-  }
-  support_formats(a.get());
-  if (archive_read_open_fd(a.get(), fd, 65536) != ARCHIVE_OK) {
-    error = std::string("not a folder or an archive that can be read (") +
-            archive_error_string(a.get()) + ")";
-    return false;
-  }
-  size_t expanded = 0, kept = 0;
-  int retries = 0;
-  for (;;) {
-    archive_entry* entry = nullptr;
-    int r = archive_read_next_header(a.get(), &entry);
-    if (r == ARCHIVE_EOF) break;
-    if (r == ARCHIVE_RETRY && ++retries < 100) continue;
-    if (r < ARCHIVE_WARN) {
-      // Files read before the damage stay; an archive that gives none is not readable at all.
-      if (files.empty()) {
-        const char* why = archive_error_string(a.get());
-        error = std::string("damaged archive (") + (why ? why : "unknown error") + ")";
-        return false;
-      }
-      break;
-    }
-    if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    const char* path = archive_entry_pathname(entry);
-    if (!path) continue;
-    ArchiveFile file{last_part(path), path, true, {}};
-    if (file.name.empty() || file.name == "." || file.name == "..") continue;
-    if (archive_entry_is_encrypted(entry)) {
-      file.readable = false;
-      files.push_back(std::move(file));
-      continue;
-    }
-    Collector bytes;
-    bool fatal = false;
-    for (;;) {
-      const void* block = nullptr;
-      size_t size = 0;
-      la_int64_t offset = 0;
-      int d = archive_read_data_block(a.get(), &block, &size, &offset);
-      if (d == ARCHIVE_EOF) break;
-      if (d < ARCHIVE_WARN) {
-        file.readable = false;
-        fatal = d == ARCHIVE_FATAL;
-        break;
-      }
-      // A hole of a sparse file reads as zeros, which count like any other byte.
-      static const char zeros[4096] = {};
-      while (offset >= 0 && static_cast<size_t>(offset) > bytes.length &&
-             expanded <= ARCHIVE_EXPANDED_LIMIT) {
-        size_t n = std::min(sizeof zeros, static_cast<size_t>(offset) - bytes.length);
-        bytes.add(zeros, n);
-        expanded += n;
-      }
-      bytes.add(static_cast<const char*>(block), size);
-      expanded += size;
-      if (expanded > ARCHIVE_EXPANDED_LIMIT) {
-        error = "the archive expands to more than " + std::to_string(ARCHIVE_EXPANDED_LIMIT >> 20) +
-                " MiB; unpack it to view it";
-        return false;
-      }
-    }
-    if (file.readable) file.bytes = bytes.bytes();
-    kept += file.bytes.size() + file.path.size();
-    if (kept > ARCHIVE_KEPT_LIMIT) {
-      error = "the files of the archive hold more than " +
-              std::to_string(ARCHIVE_KEPT_LIMIT >> 20) + " MiB; unpack it to view it";
-      return false;
-    }
-    files.push_back(std::move(file));
-    if (fatal) break;
-  }
-  return true;
 }
 
 // A stream over bytes in memory, read-only.
@@ -240,7 +99,14 @@ bool mount_archive(const char* path, std::string& error) {
   std::string saved_zone = zone ? zone : "";
   setenv("TZ", "UTC0", 1);
   std::vector<ArchiveFile> files;
-  bool ok = read_archive(fd, files, error);
+  bool ok = false;
+  void* entry = load_module_entry("oxil-archive.so", "oxil_archive_module", error, true);
+  const ArchiveModule* reader =
+      entry ? reinterpret_cast<const ArchiveModule* (*)()>(entry)() : nullptr;
+  if (entry && (!reader || reader->version != ARCHIVE_MODULE_VERSION))
+    error = "oxil-archive.so is from another version";
+  else if (reader)
+    ok = reader->read(fd, files, error);
   if (zone)
     setenv("TZ", saved_zone.c_str(), 1);
   else

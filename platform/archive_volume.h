@@ -30,6 +30,14 @@ struct ArchiveFile {
   std::string bytes;  // the head, followed by the tail when the file was longer than both
 };
 
+// The archive reader module (oxil-archive.so): reads the archive open on a descriptor into
+// files, within the bounds above; false with a one-line reason when it cannot.
+constexpr int ARCHIVE_MODULE_VERSION = 1;
+struct ArchiveModule {
+  int version;
+  bool (*read)(int fd, std::vector<ArchiveFile>& files, std::string& error);
+};
+
 // Reads the archive at `path` into memory and makes it the volume. False, with a one-line
 // reason in `error`, when it is not an archive that can be read or is too large; then the
 // volume stays as it was.

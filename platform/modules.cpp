@@ -43,8 +43,9 @@ std::string module_dir(const char* file) {
 
 void set_modules_allowed(bool allowed) { modules_allowed = allowed; }
 
-void* load_module_entry(const char* file, const char* entry, std::string& error) {
-  if (!modules_allowed) {
+void* load_module_entry(const char* file, const char* entry, std::string& error,
+                        bool headless_too) {
+  if (!modules_allowed && !headless_too) {
     error = std::string(file) + ": not loaded in a headless run";
     return nullptr;
   }

@@ -11,13 +11,16 @@ namespace pc {
 
 // Loads the module `file` (e.g. "oxil-window.so") once and returns its entry point `entry`,
 // or nullptr with the reason, on one line, in `error`. A module stays loaded until the end.
-void* load_module_entry(const char* file, const char* entry, std::string& error);
+// Display and audio modules are not loaded in a headless run; `headless_too` is for the others
+// (the archive reader).
+void* load_module_entry(const char* file, const char* entry, std::string& error,
+                        bool headless_too = false);
 
 // The folder the module `file` is loaded from.
 std::string module_dir(const char* file);
 
-// A headless run opens no window and no sound device: the command line turns modules off for
-// it, and the MOD-player kit then offers only its silent output.
+// A headless run opens no window and no sound device: the command line turns the display and
+// audio modules off for it, and the MOD-player kit then offers only its silent output.
 void set_modules_allowed(bool allowed);
 
 }  // namespace pc

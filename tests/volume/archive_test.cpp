@@ -391,7 +391,9 @@ TEST_F(ArchivePack, AWholeRunOpensOnlyTheArchiveAndSharedLibrariesAndWritesNothi
   const std::regex opened(
       R"re(^(\d+ )?(open|openat|openat2|creat)\(.*"([^"]*)".* = (\d+)<([^>]*)>)re");
   const std::regex writes(R"re(^(\d+ )?(write|writev|pwrite64|pwritev2?)\(\d+<([^>]*)>)re");
-  const std::regex library(R"(^/(usr/)?lib(64|32)?/.*\.so[.0-9]*$|^/etc/ld\.so\.cache$)");
+  // Shared libraries, and the program's own archive reader module (in the build tree here).
+  const std::regex library(
+      R"(^/(usr/)?lib(64|32)?/.*\.so[.0-9]*$|^/etc/ld\.so\.cache$|^/.*/oxil/oxil-archive\.so$)");
   int archive_opens = 0, calls = 0;
   std::smatch m;
   while (std::getline(in, line)) {

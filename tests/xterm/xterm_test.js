@@ -37,15 +37,16 @@ const CP437 = pcs.loadCp437(path.join(ROOT, 'tests', 'data', 'cp437-unicode.txt'
 const WAIT_MS = 30000;
 
 // The same environment for the headless runs and the terminal: the colour depth by
-// VIEWER_COLOR, SDL's silent audio driver (so that the loader lists the same devices), no
-// display (so that nothing opens a window).
+// VIEWER_COLOR, no display (so that nothing opens a window), and an SDL audio driver that does
+// not exist: a headless run opens no sound system, and a terminal run without one lists the same
+// devices (only the silent output and "No sound"), and plays nothing.
 const environment = (depth) => ({
   PATH: process.env.PATH || '/usr/bin:/bin',
   HOME: process.env.HOME || '/tmp',
   LANG: 'C.UTF-8',
   TERM: 'xterm-256color',
   VIEWER_COLOR: depth,
-  SDL_AUDIODRIVER: 'dummy',
+  SDL_AUDIODRIVER: 'none',
 });
 
 // Where the 80x25 screen sits in the terminal.
