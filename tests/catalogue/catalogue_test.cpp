@@ -257,7 +257,7 @@ TEST_F(Catalogue, FiveThousandFiles) {
     getlist();
     std::vector<std::string> got = names();
     ASSERT_EQ(static_cast<long>(got.size()), c.listed);
-    char last[16];
+    char last[32];
     std::snprintf(last, sizeof last, "F%04ld.ANS", c.listed - 1);
     EXPECT_EQ(got.back(), last);
     EXPECT_EQ(datpos, (c.blanks_from + 5) * 34);
