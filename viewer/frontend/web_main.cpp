@@ -2,7 +2,7 @@
 #include "platform/machine.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/frontend/menu.h"
-#include "web_start.h"
+#include "platform/web/web_start.h"
 
 int main(int argc, char** argv) {
   if (alloc_lists() != 0) return 2;
