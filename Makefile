@@ -5,14 +5,17 @@
 #   make install [PREFIX=/usr/local] [DESTDIR=]   oxil-viewer, oxil-loader, man pages, art pack
 #   make package        the Debian package ./oxil_*.deb (built in build-package/), checked by lintian
 #   make screenshots    renders the pictures in docs/ afresh
+# The web page (emscripten): make web builds it into build-web/site/; make web-figures prints
+# its figures from headless chromium.
 .PHONY: run test deps deps-run build build-test build-asan build-release bench fuzz clean \
-  install package screenshots
+  install package screenshots web web-figures
 
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
 RELEASE_BUILD := build-release
 PACKAGE_BUILD := build-package
+WEB_BUILD := build-web
 PREFIX ?= /usr/local
 
 deps-run:
@@ -57,7 +60,15 @@ run: build
 
 test: build-test build-asan build-release
 	@scripts/install-npm $(BUILD)
-	@scripts/run-tests $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)
+	@scripts/build-web --if-possible $(BUILD) $(WEB_BUILD)
+	@status=0; scripts/run-tests $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) || status=1; \
+	  scripts/test-web $(WEB_BUILD) $(BUILD) || status=1; exit $$status
+
+web: deps $(BUILD)/build.ninja
+	@scripts/build-web $(BUILD) $(WEB_BUILD)
+
+web-figures: web build-test
+	@scripts/test-web $(WEB_BUILD) $(BUILD) --figures
 
 bench: build-test
 	@scripts/run-bench $(BUILD)
@@ -79,4 +90,4 @@ fuzz: deps
 	@scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD) build-fuzz oxil_*.deb
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD) build-fuzz oxil_*.deb

@@ -238,7 +238,11 @@ TEST_F(Catalogue, FiveThousandFiles) {
     std::snprintf(name, sizeof name, "F%04d.ANS", i);
     art(name, name);
   }
-  for (int i = 0; i < 10; ++i) art("D" + std::to_string(i) + ".DBL", "dbl");
+  for (int i = 0; i < 10; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "D%d.DBL", i);
+    art(name, "dbl");
+  }
   struct Case {
     int kind;
     long listed;
@@ -253,7 +257,9 @@ TEST_F(Catalogue, FiveThousandFiles) {
     getlist();
     std::vector<std::string> got = names();
     ASSERT_EQ(static_cast<long>(got.size()), c.listed);
-    EXPECT_EQ(got.back(), "F" + std::to_string(c.listed - 1) + ".ANS");
+    char last[32];
+    std::snprintf(last, sizeof last, "F%04ld.ANS", c.listed - 1);
+    EXPECT_EQ(got.back(), last);
     EXPECT_EQ(datpos, (c.blanks_from + 5) * 34);
     EXPECT_LE(datpos, size1);
     for (long k = c.blanks_from; k < c.blanks_from + 5; ++k)

@@ -1,0 +1,11 @@
+// The loader in the web page.
+#include "loader/loader.h"
+#include "platform/machine.h"
+#include "platform/web/web_start.h"
+
+int main(int argc, char** argv) {
+  if (!pc::web_start(argc, argv)) return 2;
+  // What the loader leaves on the screen (the credit lines) stays on the page after it ends.
+  pc::keep_screen_on_exit(true);
+  loader();
+}

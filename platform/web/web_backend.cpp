@@ -1,0 +1,193 @@
+// The web page's backends.
+#include "web_backend.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "../keyboard.h"
+#include "../machine.h"
+#include "../window/renderer.h"
+#include "web_keys.h"
+
+namespace pc {
+
+namespace {
+
+// Sleeps in the browser's event loop for `ms` milliseconds, or until the page queues a key
+// (Module.oxilWake). A browser's timer fires at whole milliseconds, and at 4 ms at the least
+// when set from inside another timer's callback; so the program is always resumed from a
+// message event (a MessageChannel, which has no such floor). A `precise` sleep has the timer
+// cover the whole milliseconds and messages the rest; another one may end up to a millisecond
+// late and costs no spinning.
+EM_JS(void, page_sleep, (double ms, int precise), {
+  Asyncify.handleSleep(function(wakeUp) {
+    if (!Module.oxilChannel) {
+      Module.oxilChannel = new MessageChannel();
+      Module.oxilSteps = [];
+      Module.oxilChannel.port1.onmessage = function() { Module.oxilSteps.shift()(); };
+    }
+    var later = function(f) {
+      Module.oxilSteps.push(f);
+      Module.oxilChannel.port2.postMessage(0);
+    };
+    var end = performance.now() + ms;
+    var done = false;
+    var finish = function() {
+      if (done) return;
+      done = true;
+      Module.oxilWake = null;
+      try {
+        wakeUp();
+      } catch (e) {
+        // The program's end (exit) unwinds as an ExitStatus; the page has been told.
+        if (!(e instanceof ExitStatus)) throw e;
+      }
+    };
+    Module.oxilWake = function() { later(finish); };
+    var step = function() {
+      if (done) return;
+      var left = end - performance.now();
+      if (left <= 0)
+        finish();
+      else if (!precise)
+        setTimeout(
+            function() { later(finish); }, Math.ceil(left));
+      else if (left >= 1)
+        setTimeout(
+            function() { later(step); }, Math.floor(left));
+      else
+        later(step);
+    };
+    step();
+  });
+});
+
+Image image;
+std::vector<uint8_t> rgba;
+
+// What the last frame drawn showed: a frame that shows the same is not drawn again, so a
+// still screen costs no drawing.
+struct Shown {
+  int mode = -1, rows = 0, cursor_col = 0, cursor_row = 0;
+  bool cursor = false, blink = false;
+  unsigned char text[8000] = {};
+  unsigned char pixels[64000] = {};
+  unsigned char dac[256][3] = {};
+  unsigned char attr_palette[16] = {};
+};
+Shown shown;
+
+bool same_as_shown(const Frame& f) {
+  bool cursor = f.cursor_visible && f.cursor_blink_visible;
+  bool same = f.mode == shown.mode && f.rows == shown.rows && cursor == shown.cursor &&
+              f.blink_visible == shown.blink && f.cursor_col == shown.cursor_col &&
+              f.cursor_row == shown.cursor_row &&
+              std::memcmp(f.dac, shown.dac, sizeof shown.dac) == 0 &&
+              std::memcmp(f.attr_palette, shown.attr_palette, sizeof shown.attr_palette) == 0;
+  size_t text_bytes = static_cast<size_t>(f.rows) * 160;
+  if (f.mode == 0x13)
+    same = same && std::memcmp(f.pixels, shown.pixels, sizeof shown.pixels) == 0;
+  else
+    same = same && std::memcmp(f.text, shown.text, text_bytes) == 0;
+  if (same) return true;
+  shown.mode = f.mode;
+  shown.rows = f.rows;
+  shown.cursor = cursor;
+  shown.blink = f.blink_visible;
+  shown.cursor_col = f.cursor_col;
+  shown.cursor_row = f.cursor_row;
+  std::memcpy(shown.dac, f.dac, sizeof shown.dac);
+  std::memcpy(shown.attr_palette, f.attr_palette, sizeof shown.attr_palette);
+  if (f.mode == 0x13)
+    std::memcpy(shown.pixels, f.pixels, sizeof shown.pixels);
+  else
+    std::memcpy(shown.text, f.text, text_bytes);
+  return false;
+}
+
+// Moves the keys the page has queued into the BIOS buffer; true when any came. The page hands
+// a key as its DOM name and modifier bits; {stop: true} asks the program to end, because the
+// page starts another one.
+bool take_page_keys() {
+  char key[64];
+  bool any = false;
+  for (;;) {
+    int got = EM_ASM_INT(
+        {
+          var k = Module.oxilTakeKey();
+          if (!k) return 0;
+          if (k.stop) return -1;
+          stringToUTF8(k.key, $0, $1);
+          return k.mods + 1;
+        },
+        key, sizeof key);
+    if (got == 0) return any;
+    if (got < 0) pc_exit(0);
+    uint16_t word = web_key_word(key, got - 1);
+    if (word && keyboard_push(word)) any = true;
+  }
+}
+
+class WebBackend : public Backend {
+ public:
+  const char* name() const override { return "web"; }
+  bool wants_virtual_clock() const override { return false; }
+  void present(const Frame& frame) override {
+    if (!same_as_shown(frame)) web_show_frame(frame);
+  }
+
+  // Sleeps in the browser's event loop until the deadline, waking early for a key.
+  void wait(Clock& clock, nanos deadline) override {
+    for (;;) {
+      if (take_page_keys()) return;
+      nanos left = deadline - clock.now();
+      if (left <= 0) return;
+      // Waits for the next frame may end a little late: the frame is then shown a little
+      // late, and the next deadline is absolute. Other deadlines (delay) end in time, since a
+      // late end would make every delay longer.
+      bool to_frame = frame_start(frame_at(deadline)) == deadline;
+      page_sleep(static_cast<double>(left) / 1e6, to_frame ? 0 : 1);
+    }
+  }
+  void key_wanted(Clock&) override { take_page_keys(); }
+  void restore(const Frame& final, bool) override { web_show_frame(final); }
+};
+
+class WebScriptBackend : public HeadlessBackend {
+ public:
+  explicit WebScriptBackend(std::vector<KeyScriptItem> script)
+      : HeadlessBackend(std::move(script)) {}
+  const char* name() const override { return "web-script"; }
+  // The run does not yield to the browser, so only its last screen is drawn.
+  void restore(const Frame& final, bool keep_screen) override {
+    HeadlessBackend::restore(final, keep_screen);
+    web_show_frame(final);
+  }
+};
+
+}  // namespace
+
+void web_show_frame(const Frame& frame) {
+  render_frame(frame, image);
+  // 0xAARRGGBB words to the canvas's R, G, B, A bytes.
+  rgba.resize(image.pixels.size() * 4);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    uint32_t p = image.pixels[i];
+    rgba[4 * i] = static_cast<uint8_t>(p >> 16);
+    rgba[4 * i + 1] = static_cast<uint8_t>(p >> 8);
+    rgba[4 * i + 2] = static_cast<uint8_t>(p);
+    rgba[4 * i + 3] = 0xFF;
+  }
+  EM_ASM({ Module.oxilShow(HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2); }, rgba.data(),
+         image.width, image.height);
+}
+
+std::unique_ptr<Backend> make_web_backend() { return std::make_unique<WebBackend>(); }
+
+std::unique_ptr<Backend> make_web_script_backend(std::vector<KeyScriptItem> script) {
+  return std::make_unique<WebScriptBackend>(std::move(script));
+}
+
+}  // namespace pc

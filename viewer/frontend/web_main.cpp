@@ -1,0 +1,12 @@
+// The viewer in the web page.
+#include "platform/machine.h"
+#include "viewer/catalogue/catalogue.h"
+#include "viewer/frontend/menu.h"
+#include "platform/web/web_start.h"
+
+int main(int argc, char** argv) {
+  if (alloc_lists() != 0) return 2;
+  if (!pc::web_start(argc, argv)) return 2;
+  startup();
+  for (;;) menu();
+}
