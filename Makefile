@@ -50,7 +50,7 @@ build-asan: deps $(ASAN_BUILD)/build.ninja
 # that the optimised build is free of warnings and that the parts can be left out.
 $(RELEASE_BUILD)/build.ninja:
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DWERROR=ON \
-	  -DBUILD_BENCHMARKS=OFF -DWITH_WINDOW=OFF -DWITH_SIXEL=OFF -DWITH_SOUND=OFF
+	  -DBUILD_BENCHMARKS=OFF -DBUILD_XTERM_TESTS=OFF -DWITH_WINDOW=OFF -DWITH_SIXEL=OFF -DWITH_SOUND=OFF
 
 build-release: deps $(RELEASE_BUILD)/build.ninja
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)

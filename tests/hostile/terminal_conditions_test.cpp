@@ -255,13 +255,15 @@ TEST(IdleProgram, TheMenuSleepsUntilAKeyComes) {
     std::vector<std::string> argv, env;
     long most;
     long woken = -1;
-  } cases[] = {
-      {"terminal", {viewer_path}, viewer_in_truecolor(), SECONDS},
-      {"window",
-       {viewer_path, "--window"},
-       {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
-       5 * SECONDS},
   };
+  std::vector<Case> cases;
+  cases.emplace_back("terminal", std::vector<std::string>{viewer_path}, viewer_in_truecolor(),
+                     SECONDS);
+  // A build without the window has only the terminal to measure.
+  if (WITH_WINDOW)
+    cases.emplace_back("window", std::vector<std::string>{viewer_path, "--window"},
+                       std::vector<std::string>{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
+                       5 * SECONDS);
   std::vector<std::thread> runs;
   for (Case& c : cases)
     runs.emplace_back([&c] {
