@@ -40,8 +40,12 @@ void fill_catalogue(int count, const std::vector<std::string>& names = {}) {
   std::memset(filelist, 0, size1);
   for (unsigned char* list : {datalist, comntlist, datelist}) std::memset(list, 0, size1);
   for (int k = 0; k < count; ++k) {
-    std::string name =
-        k < static_cast<int>(names.size()) ? names[k] : "E" + std::to_string(k) + ".ANS";
+    // Appended piece by piece: GCC 12 takes "E" + std::to_string(k) for an overlapping copy
+    // at -O3 (a false -Wrestrict).
+    std::string name = "E";
+    name += std::to_string(k);
+    name += ".ANS";
+    if (k < static_cast<int>(names.size())) name = names[k];
     std::memcpy(filelist + k * NAME_RECORD, name.data(), name.size());
   }
   const char* kinds[] = {"title", "comment", "date"};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,8 +49,12 @@ struct Screen {
 pc::TextColourCodes named_codes() {
   pc::TextColourCodes codes;
   for (int i = 0; i < 16; ++i) {
-    codes.fg[i] = "f" + std::to_string(i);
-    codes.bg[i] = "b" + std::to_string(i);
+    // Formatted: GCC 12 at -O3 warns of "f" + std::to_string(i) (a false -Wrestrict).
+    char name[8];
+    std::snprintf(name, sizeof name, "f%d", i);
+    codes.fg[i] = name;
+    std::snprintf(name, sizeof name, "b%d", i);
+    codes.bg[i] = name;
   }
   return codes;
 }
