@@ -21,22 +21,6 @@ namespace {
 std::vector<ArchiveFile> mounted;
 bool is_mounted = false;
 
-// A name that is safe to print on one line of a terminal: bytes outside printable ASCII are
-// shown as \xNN.
-std::string printable(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 // A stream over bytes in memory, read-only.
 struct MemoryStream {
   const std::string* bytes;
@@ -77,18 +61,32 @@ int memory_close(void* cookie) {
 
 }  // namespace
 
+std::string printable_name(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 bool mount_archive(const char* path, std::string& error) {
   // Opened without waiting, so that a FIFO given as PATH cannot block; only a regular file is
   // read as an archive.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = printable(path) + ": " + std::strerror(errno);
+    error = printable_name(path) + ": " + std::strerror(errno);
     return false;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    error = printable(path) + ": not a folder or an archive that can be read";
+    error = printable_name(path) + ": not a folder or an archive that can be read";
     return false;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -113,7 +111,7 @@ bool mount_archive(const char* path, std::string& error) {
     unsetenv("TZ");
   close(fd);
   if (!ok) {
-    error = printable(path) + ": " + error;
+    error = printable_name(path) + ": " + error;
     return false;
   }
   mounted = std::move(files);

@@ -38,6 +38,10 @@ struct ArchiveModule {
   bool (*read)(int fd, std::vector<ArchiveFile>& files, std::string& error);
 };
 
+// A name (a path from the command line) as it can be shown on one line of a terminal: bytes
+// outside printable ASCII, and the backslash, are shown as \xNN.
+std::string printable_name(const std::string& s);
+
 // Reads the archive at `path` into memory and makes it the volume. False, with a one-line
 // reason in `error`, when it is not an archive that can be read or is too large; then the
 // volume stays as it was.

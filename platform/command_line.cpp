@@ -69,21 +69,6 @@ void usage(const ProgramInfo& info, FILE* out) {
   std::exit(2);
 }
 
-// Printable form of a name from the command line for a one-line message.
-std::string shown(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 [[noreturn]] void path_error(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
   std::exit(2);
@@ -94,19 +79,19 @@ std::string shown(const std::string& s) {
 void use_path(const ProgramInfo& info, const std::string& path) {
   // Opened without waiting, so that a FIFO named as PATH cannot block.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) path_error(info, shown(path) + ": " + std::strerror(errno));
+  if (fd < 0) path_error(info, printable_name(path) + ": " + std::strerror(errno));
   struct stat st {};
-  if (fstat(fd, &st) != 0) path_error(info, shown(path) + ": " + std::strerror(errno));
+  if (fstat(fd, &st) != 0) path_error(info, printable_name(path) + ": " + std::strerror(errno));
   if (S_ISDIR(st.st_mode)) {
-    if (fchdir(fd) != 0) path_error(info, shown(path) + ": " + std::strerror(errno));
+    if (fchdir(fd) != 0) path_error(info, printable_name(path) + ": " + std::strerror(errno));
     close(fd);
     return;
   }
   close(fd);
   if (!info.opens_archives || !S_ISREG(st.st_mode))
-    path_error(info,
-               shown(path) + (info.opens_archives ? ": not a folder or an archive that can be read"
-                                                  : ": not a folder"));
+    path_error(info, printable_name(path) + (info.opens_archives
+                                                 ? ": not a folder or an archive that can be read"
+                                                 : ": not a folder"));
   std::string error;
   if (!mount_archive(path.c_str(), error)) path_error(info, error);
 }
@@ -147,7 +132,7 @@ void start(int argc, char** argv, const ProgramInfo& program) {
       return argv[++i];
     };
     if (options_done || a.empty() || a[0] != '-') {
-      if (have_path) bad_usage(info, "only one PATH may be given ('" + shown(a) + "')");
+      if (have_path) bad_usage(info, "only one PATH may be given ('" + printable_name(a) + "')");
       path = a;
       have_path = true;
     } else if (a == "--") {
@@ -176,7 +161,7 @@ void start(int argc, char** argv, const ProgramInfo& program) {
       ppm = value("--dump-vga");
       have_ppm = true;
     } else {
-      bad_usage(info, "unknown argument '" + shown(a) + "'");
+      bad_usage(info, "unknown argument '" + printable_name(a) + "'");
     }
   }
   if ((have_keys || have_dumps || have_ppm) && choice != HEADLESS)
