@@ -1,6 +1,7 @@
 # Two commands do everything on a fresh Debian 12 machine (as root or through sudo):
 #   make run    install what is missing, build, and start the viewer on the bundled art
-#   make test   install what is missing, build (normal and sanitized), and run every test
+#   make test   install what is missing, build (normal, sanitized, Release with the optional parts
+#               off, the web page), check the formatting and run every test, the package and browser ones too
 # Installing and packaging:
 #   make install [PREFIX=/usr/local] [DESTDIR=]   oxil-viewer, oxil-loader, man pages, art pack
 #   make package        the Debian package ./oxil_*.deb (built in build-package/), checked by lintian
