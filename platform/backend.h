@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "clock.h"
 #include "video_modes.h"
@@ -27,6 +28,28 @@ struct Frame {
   bool cursor_visible = true;
   bool blink_visible = true;         // character blink phase
   bool cursor_blink_visible = true;  // cursor blink phase
+};
+
+// A frame with memory of its own, for a backend that draws a frame after the program has moved
+// on (a terminal that was not ready for it, a resize, the window's display thread).
+struct FrameCopy {
+  Frame frame;
+  unsigned char text[50 * 160] = {};
+  unsigned char pixels[320 * 200] = {};
+  unsigned char dac[256][3] = {};
+  unsigned char attr_palette[16] = {};
+
+  void take(const Frame& f) {
+    frame = f;
+    std::memcpy(text, f.text, static_cast<size_t>(f.rows == 50 ? 50 : 25) * 160);
+    if (f.mode == MODE_VGA13) std::memcpy(pixels, f.pixels, sizeof pixels);
+    std::memcpy(dac, f.dac, sizeof dac);
+    std::memcpy(attr_palette, f.attr_palette, sizeof attr_palette);
+    frame.text = text;
+    frame.pixels = pixels;
+    frame.dac = dac;
+    frame.attr_palette = attr_palette;
+  }
 };
 
 class Backend {

@@ -53,28 +53,6 @@ nanos monotonic_now() {
   return static_cast<nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// A frame with memory of its own: the newest one handed over, drawn once the terminal is ready
-// for it, and drawn again after a resize or a stop.
-struct FrameCopy {
-  Frame frame;
-  unsigned char text[50 * 160] = {};
-  unsigned char pixels[320 * 200] = {};
-  unsigned char dac[256][3] = {};
-  unsigned char attr_palette[16] = {};
-
-  void take(const Frame& f) {
-    frame = f;
-    std::memcpy(text, f.text, static_cast<size_t>(f.rows == 50 ? 50 : 25) * 160);
-    if (f.mode == MODE_VGA13) std::memcpy(pixels, f.pixels, sizeof pixels);
-    std::memcpy(dac, f.dac, sizeof dac);
-    std::memcpy(attr_palette, f.attr_palette, sizeof attr_palette);
-    frame.text = text;
-    frame.pixels = pixels;
-    frame.dac = dac;
-    frame.attr_palette = attr_palette;
-  }
-};
-
 // The terminal that `fd` writes to, opened again for writes that never block. It has its own
 // open file description, so that its non-blocking flag does not reach the shell, which shares
 // `fd`. -1 when the terminal cannot be opened again (then writes block, as they do on `fd`).

@@ -94,27 +94,6 @@ void frame_key(const Frame& f, std::vector<unsigned char>& key) {
   key.push_back(static_cast<unsigned char>(cursor ? f.cursor_row : 0));
 }
 
-// A frame with memory of its own.
-struct FrameCopy {
-  Frame frame;
-  unsigned char text[50 * 160] = {};
-  unsigned char pixels[320 * 200] = {};
-  unsigned char dac[256][3] = {};
-  unsigned char attr_palette[16] = {};
-
-  void take(const Frame& f) {
-    frame = f;
-    std::memcpy(text, f.text, static_cast<size_t>(f.rows == 50 ? 50 : 25) * 160);
-    if (f.mode == MODE_VGA13) std::memcpy(pixels, f.pixels, sizeof pixels);
-    std::memcpy(dac, f.dac, sizeof dac);
-    std::memcpy(attr_palette, f.attr_palette, sizeof attr_palette);
-    frame.text = text;
-    frame.pixels = pixels;
-    frame.dac = dac;
-    frame.attr_palette = attr_palette;
-  }
-};
-
 // A wait longer than this is the program sleeping on a still screen.
 constexpr nanos IDLE_SLEEP = 100'000'000;
 
