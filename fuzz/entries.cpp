@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/renderer.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/backends/terminal/key_decoder.h"
+#include "platform/backends/terminal/renderer.h"
+#include "platform/pc/video.h"
 #include "testkit/headless_pc.h"
 #include "testkit/scratch_dir.h"
 #include "testkit/screen_model.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "intro.h"
-#include "platform/conio.h"
-#include "platform/machine.h"
-#include "platform/modkit.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/machine/machine.h"
+#include "platform/modkit/modkit.h"
+#include "platform/pc/video.h"
 
 // The frame around the slogan is CP437: small dot, bullet, five single and five double
 // horizontal lines, a blank, the infinity sign and a blank; mirrored on the right.

@@ -1,6 +1,7 @@
 // loader: the music intro shipped beside the viewer.
 #include "loader.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/start/start.h"
 
 int main(int argc, char** argv) {
   pc::start(

@@ -1,7 +1,7 @@
 // The loader in the web page.
 #include "loader/loader.h"
-#include "platform/machine.h"
-#include "platform/web/web_start.h"
+#include "platform/machine/machine.h"
+#include "platform/start/web_start.h"
 
 int main(int argc, char** argv) {
   if (!pc::web_start(argc, argv)) return 2;

@@ -4,7 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/dos/session.h"
 
 namespace testkit {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
+#include "platform/backends/headless/headless_backend.h"
 
 namespace testkit {
 

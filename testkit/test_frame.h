@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/backend.h"
-#include "platform/video.h"
+#include "platform/machine/backend.h"
+#include "platform/pc/video.h"
 
 namespace termtest {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfiles.h"
+#include "platform/dos/dosfiles.h"
 #include "testkit/scratch_dir.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/list_panel.h"

@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/modkit.h"
+#include "platform/modkit/modkit.h"
 #include "platform/modkit/mixer.h"
 #include "platform/modkit/output.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_art.h"
-#include "platform/dosfiles.h"
+#include "platform/dos/dosfiles.h"
 #include "viewer/picture/decoder.h"
 
 namespace {

@@ -10,11 +10,12 @@
 #include "bench_art.h"
 #include "bench/support/sleeping_backend.h"
 #include "viewer/base/viewer_state.h"
-#include "platform/backend.h"
-#include "platform/machine.h"
+#include "platform/machine/backend.h"
+#include "platform/machine/machine.h"
 #include "viewer/base/display_options.h"
 #include "viewer/frontend/options_panel.h"
 #include "viewer/picture/paced_replay.h"
+#include "platform/dos/session.h"
 
 namespace {
 

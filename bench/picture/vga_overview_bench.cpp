@@ -6,12 +6,13 @@
 #include <memory>
 
 #include "bench_art.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
 #include "viewer/base/display_options.h"
 #include "viewer/picture/decoder.h"
 #include "viewer/picture/vga_overview.h"
+#include "platform/dos/session.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 #include <memory>
 
 #include "bench/support/sleeping_backend.h"
-#include "platform/backend.h"
-#include "platform/conio.h"
-#include "platform/machine.h"
+#include "platform/machine/backend.h"
+#include "platform/dos/conio.h"
+#include "platform/machine/machine.h"
+#include "platform/dos/session.h"
 
 namespace {
 

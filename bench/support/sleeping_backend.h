@@ -1,7 +1,7 @@
 // A backend for benchmarks: no display, no input; waits sleep on the real clock.
 #pragma once
 
-#include "platform/backend.h"
+#include "platform/machine/backend.h"
 
 class SleepingBackend : public pc::Backend {
  public:

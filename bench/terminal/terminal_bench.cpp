@@ -23,12 +23,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/terminal/colour.h"
-#include "platform/terminal/renderer.h"
-#include "platform/terminal/terminal_backend.h"
-#include "platform/video.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/backends/terminal/colour.h"
+#include "platform/backends/terminal/renderer.h"
+#include "platform/backends/terminal/terminal_backend.h"
+#include "platform/pc/video.h"
+#include "platform/dos/session.h"
 
 namespace {
 

@@ -12,11 +12,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/video.h"
-#include "platform/window/renderer.h"
-#include "platform/window/window_backend.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/pc/video.h"
+#include "platform/render/renderer.h"
+#include "platform/backends/window/window_backend.h"
+#include "platform/dos/session.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

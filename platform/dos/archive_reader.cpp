@@ -40,43 +40,12 @@ void support_formats(archive* a) {
   archive_read_support_filter_uu(a);
 }
 
-// The part of a path after its last '/', or "" for a path that names a folder.
-std::string last_part(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
-}
-
-// One file's bytes as they arrive: the head, and a window that keeps the last tail bytes.
-struct Collector {
-  std::string head, tail;
-  size_t length = 0;
-  void add(const char* data, size_t size) {
-    length += size;
-    size_t to_head = std::min(size, ARCHIVE_HEAD_BYTES - head.size());
-    head.append(data, to_head);
-    data += to_head;
-    size -= to_head;
-    if (size == 0) return;
-    if (size >= ARCHIVE_TAIL_BYTES) {
-      tail.assign(data + size - ARCHIVE_TAIL_BYTES, ARCHIVE_TAIL_BYTES);
-      return;
-    }
-    tail.append(data, size);
-    // Trimmed only now and then, so that many small blocks cost no more than a few copies.
-    if (tail.size() >= 4 * ARCHIVE_TAIL_BYTES) tail.erase(0, tail.size() - ARCHIVE_TAIL_BYTES);
-  }
-  std::string bytes() {
-    if (tail.size() > ARCHIVE_TAIL_BYTES) tail.erase(0, tail.size() - ARCHIVE_TAIL_BYTES);
-    return head + tail;
-  }
-};
-
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
-// Reads the archive open on `fd`. `expanded` counts what its files expand to.
-bool read_archive(int fd, std::vector<ArchiveFile>& files, std::string& error) {
+// Reads the archive open on `fd` into `reading`, by the rules of archive_rules.h.
+bool read_archive(int fd, ArchiveReading& reading, std::string& error) {
   std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
   if (!a) {
     error = "out of memory";
@@ -88,7 +57,6 @@ bool read_archive(int fd, std::vector<ArchiveFile>& files, std::string& error) {
             archive_error_string(a.get()) + ")";
     return false;
   }
-  size_t expanded = 0, kept = 0;
   int retries = 0;
   for (;;) {
     archive_entry* entry = nullptr;
@@ -97,7 +65,7 @@ bool read_archive(int fd, std::vector<ArchiveFile>& files, std::string& error) {
     if (r == ARCHIVE_RETRY && ++retries < 100) continue;
     if (r < ARCHIVE_WARN) {
       // Files read before the damage stay; an archive that gives none is not readable at all.
-      if (files.empty()) {
+      if (reading.files.empty()) {
         const char* why = archive_error_string(a.get());
         error = std::string("damaged archive (") + (why ? why : "unknown error") + ")";
         return false;
@@ -106,12 +74,11 @@ bool read_archive(int fd, std::vector<ArchiveFile>& files, std::string& error) {
     }
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
     const char* path = archive_entry_pathname(entry);
-    if (!path) continue;
-    ArchiveFile file{last_part(path), path, true, {}};
-    if (file.name.empty() || file.name == "." || file.name == "..") continue;
+    ArchiveFile file;
+    if (!path || !archive_entry_file(path, file)) continue;
     if (archive_entry_is_encrypted(entry)) {
       file.readable = false;
-      files.push_back(std::move(file));
+      reading.files.push_back(std::move(file));
       continue;
     }
     Collector bytes;
@@ -130,27 +97,16 @@ bool read_archive(int fd, std::vector<ArchiveFile>& files, std::string& error) {
       // A hole of a sparse file reads as zeros, which count like any other byte.
       static const char zeros[4096] = {};
       while (offset >= 0 && static_cast<size_t>(offset) > bytes.length &&
-             expanded <= ARCHIVE_EXPANDED_LIMIT) {
+             !expanded_past_bound(reading)) {
         size_t n = std::min(sizeof zeros, static_cast<size_t>(offset) - bytes.length);
         bytes.add(zeros, n);
-        expanded += n;
+        reading.expanded += n;
       }
       bytes.add(static_cast<const char*>(block), size);
-      expanded += size;
-      if (expanded > ARCHIVE_EXPANDED_LIMIT) {
-        error = "the archive expands to more than " + std::to_string(ARCHIVE_EXPANDED_LIMIT >> 20) +
-                " MiB; unpack it to view it";
-        return false;
-      }
+      if (!count_expanded(reading, size, error)) return false;
     }
     if (file.readable) file.bytes = bytes.bytes();
-    kept += file.bytes.size() + file.path.size();
-    if (kept > ARCHIVE_KEPT_LIMIT) {
-      error = "the files of the archive hold more than " +
-              std::to_string(ARCHIVE_KEPT_LIMIT >> 20) + " MiB; unpack it to view it";
-      return false;
-    }
-    files.push_back(std::move(file));
+    if (!keep_archive_file(reading, std::move(file), error)) return false;
     if (fatal) break;
   }
   return true;

@@ -1,18 +1,11 @@
-// An archive read into memory, as the volume of the DOS directory search. The reading itself is
-// done by libarchive in the module oxil-archive.so (archive_reader.cpp), loaded here on demand.
+// An archive read into memory, as the volume of the DOS directory search: its files, opened as
+// streams over their bytes.
 #include "archive_volume.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#include "modules.h"
 
 namespace pc {
 
@@ -75,54 +68,9 @@ std::string printable_name(const std::string& s) {
   return out;
 }
 
-bool mount_archive(const char* path, std::string& error) {
-  // Opened without waiting, so that a FIFO given as PATH cannot block; only a regular file is
-  // read as an archive.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = printable_name(path) + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    error = printable_name(path) + ": not a folder or an archive that can be read";
-    return false;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // Readers turn the local times of entries into times with the C library, which would read
-  // the time zone files for each entry. The times are not used: a fixed zone while reading
-  // keeps every file but the archive unopened.
-  const char* zone = std::getenv("TZ");
-  std::string saved_zone = zone ? zone : "";
-  setenv("TZ", "UTC0", 1);
-  std::vector<ArchiveFile> files;
-  bool ok = false;
-  void* entry = load_module_entry("oxil-archive.so", "oxil_archive_module", error, true);
-  const ArchiveModule* reader =
-      entry ? reinterpret_cast<const ArchiveModule* (*)()>(entry)() : nullptr;
-  if (entry && (!reader || reader->version != ARCHIVE_MODULE_VERSION))
-    error = "oxil-archive.so is from another version";
-  else if (reader)
-    ok = reader->read(fd, files, error);
-  if (zone)
-    setenv("TZ", saved_zone.c_str(), 1);
-  else
-    unsetenv("TZ");
-  close(fd);
-  if (!ok) {
-    error = printable_name(path) + ": " + error;
-    return false;
-  }
+void mount_archive_files(std::vector<ArchiveFile> files) {
   mounted = std::move(files);
   is_mounted = true;
-  return true;
-}
-
-void unmount_archive() {
-  mounted.clear();
-  mounted.shrink_to_fit();
-  is_mounted = false;
 }
 
 const std::vector<ArchiveFile>* archive_files() { return is_mounted ? &mounted : nullptr; }

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "clock.h"
-#include "keyboard.h"
-#include "machine.h"
-#include "video.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/pc/video.h"
 
 namespace {
 
@@ -150,7 +150,6 @@ void textbackground(int color) {
   text_attribute = static_cast<unsigned char>((text_attribute & 0x8F) | ((color & 0x07) << 4));
 }
 void textattr(int attribute) { text_attribute = static_cast<unsigned char>(attribute); }
-int gettextattr() { return text_attribute; }
 
 void putch(int ch) { put_byte(static_cast<unsigned char>(ch)); }
 
@@ -214,7 +213,6 @@ void delay(unsigned ms) {
 }
 
 namespace pc {
-// Puts the console library's own state back to its start (tests, and a fresh start).
 void conio_reset() {
   text_attribute = 0x07;
   pending_scan = -1;

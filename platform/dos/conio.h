@@ -30,7 +30,6 @@ void _setcursortype(int type);
 void textcolor(int color);       // foreground of the current attribute (and the blink bit)
 void textbackground(int color);  // background of the current attribute
 void textattr(int attribute);
-int gettextattr();
 
 // Console text output at the cursor in the current attribute. '\r' returns to column 1, '\n'
 // moves down a row, '\b' moves back, '\a' is ignored; every other byte is drawn as its glyph.
@@ -50,3 +49,8 @@ int bioskey(int cmd);
 
 // Busy wait of `ms` milliseconds, on absolute deadlines so that many short pauses do not drift.
 void delay(unsigned ms);
+
+namespace pc {
+// Puts the console library's own state back to its start (a program's start, tests).
+void conio_reset();
+}  // namespace pc

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace pc {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "backend.h"
+#include "platform/machine/backend.h"
 
 namespace pc {
 

@@ -1,24 +1,76 @@
-// The volume in the web page is always a folder of the in-memory file system: the page unpacks
-// a ZIP itself (fflate, in web/oxil.js), into the folder the program runs in. So no archive is
-// mounted here, and the DOS directory search lists that folder.
-#include <cerrno>
+// The volume in the web page. The page unzips a pack itself (fflate, in web/oxil.js) and hands
+// its entries over as they are, in a folder of the in-memory file system: `paths` holds the
+// path of each entry in the pack, each ended by a NUL, and the file named by its number (0,
+// 1, ...) its bytes. They become the volume by the same rules as an archive on the desktop
+// (archive_rules.h): names, aliases, order and bounds. A dropped folder comes the same way.
+#include <unistd.h>
 
-#include "../archive_volume.h"
+#include <cstdio>
+#include <string>
+
+#include "archive_volume.h"
 
 namespace pc {
 
-bool mount_archive(const char*, std::string& error) {
-  error = "archives are opened by the page, not by the program";
-  return false;
+namespace {
+
+// Reads the whole small file at `path`; false when it cannot be read.
+bool read_list(const std::string& path, std::string& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) out.append(block, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
-void unmount_archive() {}
+}  // namespace
 
-const std::vector<ArchiveFile>* archive_files() { return nullptr; }
-
-FILE* open_archive_file(size_t) {
-  errno = EIO;
-  return nullptr;
+bool mount_archive(const char* folder, std::string& error) {
+  const std::string dir = folder;
+  std::string paths;
+  if (!read_list(dir + "/paths", paths)) {
+    error = printable_name(dir) + ": not a folder of unpacked entries";
+    return false;
+  }
+  ArchiveReading reading;
+  size_t start = 0;
+  for (int index = 0; start < paths.size(); ++index) {
+    size_t end = paths.find('\0', start);
+    if (end == std::string::npos) end = paths.size();
+    const std::string path = paths.substr(start, end - start);
+    start = end + 1;
+    const std::string staged = dir + "/" + std::to_string(index);
+    ArchiveFile file;
+    if (!archive_entry_file(path.c_str(), file)) {
+      unlink(staged.c_str());
+      continue;
+    }
+    Collector bytes;
+    FILE* f = std::fopen(staged.c_str(), "rb");
+    file.readable = f != nullptr;
+    bool counted = true;
+    if (f) {
+      static char block[65536];
+      size_t n;
+      while (counted && (n = std::fread(block, 1, sizeof block, f)) > 0) {
+        bytes.add(block, n);
+        counted = count_expanded(reading, n, error);
+      }
+      file.readable = !std::ferror(f);
+      std::fclose(f);
+    }
+    // The entry's bytes are kept in the volume from now on, not twice.
+    unlink(staged.c_str());
+    if (!counted) return false;
+    if (file.readable) file.bytes = bytes.bytes();
+    if (!keep_archive_file(reading, std::move(file), error)) return false;
+  }
+  unlink((dir + "/paths").c_str());
+  mount_archive_files(std::move(reading.files));
+  return true;
 }
 
 }  // namespace pc

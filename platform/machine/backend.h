@@ -1,15 +1,16 @@
 // The seam between the emulated PC and the host: a backend shows finished frames, collects
 // input while the program waits, and gives the host back at the end.
 //
-// Program code never calls a backend. The platform (machine.cpp) calls it at the program's wait
+// Program code never calls a backend. The machine (machine.cpp) calls it at the program's wait
 // points: retrace, delay, kbhit, getch, bioskey.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
-#include "clock.h"
-#include "video_modes.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/video_modes.h"
 
 namespace pc {
 
@@ -51,6 +52,12 @@ struct FrameCopy {
     frame.attr_palette = attr_palette;
   }
 };
+
+// The identity of a frame: two frames with the same identity look the same on a display that
+// draws every dot and the blink phases (mode, DAC, memory, the blinking characters and the
+// cursor as the phases show them). Backends skip a frame that looks as the last one did, and
+// the machine sleeps longer on a screen that stands still.
+void frame_identity(const Frame& frame, std::vector<unsigned char>& key);
 
 class Backend {
  public:

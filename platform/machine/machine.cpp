@@ -1,15 +1,13 @@
-// The emulated PC as a whole: backend and clock, wait points, presentation, program end.
+// The machine: backend and clock, wait points, presentation, program end.
 #include "machine.h"
 
 #include <cstdlib>
 #include <vector>
 
-#include "keyboard.h"
-#include "video.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/video.h"
 
 namespace pc {
-
-void conio_reset();  // conio.cpp
 
 namespace {
 
@@ -29,22 +27,14 @@ nanos next_frame_after(nanos t) { return frame_start(frame_at(t) + 1); }
 // signal or a change that must be shown.
 constexpr nanos LONGEST_IDLE = 3600LL * 1'000'000'000;
 
-// What the last frame presented showed (mode, cursor, DAC and the visible memory), kept on
-// the real clock, and the screen now.
+// The identity of the last frame presented, kept on the real clock, and of the screen now.
 std::vector<unsigned char> presented_screen, screen_now;
 
-void screen_key(const Frame& f, std::vector<unsigned char>& key) {
-  key.clear();
-  key.push_back(static_cast<unsigned char>(f.mode));
-  key.push_back(static_cast<unsigned char>(f.cursor_visible));
-  key.push_back(static_cast<unsigned char>(f.cursor_col));
-  key.push_back(static_cast<unsigned char>(f.cursor_row));
-  const unsigned char* dac_bytes = &f.dac[0][0];
-  key.insert(key.end(), dac_bytes, dac_bytes + 768);
-  if (f.mode == MODE_VGA13)
-    key.insert(key.end(), f.pixels, f.pixels + 320 * 200);
-  else
-    key.insert(key.end(), f.text, f.text + f.rows * 160);
+// The identity of a frame as the backend shows it: one that does not draw the blink phases
+// (a terminal blinks with its own timing) sees every frame in the phases that show all.
+void screen_key(Frame f, std::vector<unsigned char>& key) {
+  if (!the_backend->shows_blink_phases()) f.blink_visible = f.cursor_blink_visible = true;
+  frame_identity(f, key);
 }
 
 // Whether the screen is as the last frame presented showed it.
@@ -83,7 +73,6 @@ void sleep_for_key() {
 void reset_card() {
   video_reset();
   keyboard_clear();
-  conio_reset();
   last_presented = -1;
   keep_screen = false;
   restored = false;
@@ -93,13 +82,13 @@ void reset_card() {
 
 }  // namespace
 
-void start_with(std::unique_ptr<Backend> backend) {
+void machine_start(std::unique_ptr<Backend> backend) {
   the_backend = std::move(backend);
   the_clock = the_backend->wants_virtual_clock() ? make_virtual_clock() : make_real_clock();
   reset_card();
 }
 
-void stop() {
+void machine_stop() {
   if (the_backend && !restored) {
     restored = true;
     the_backend->restore(current_frame(), keep_screen);
@@ -108,9 +97,6 @@ void stop() {
   the_clock.reset();
   reset_card();
 }
-
-bool started() { return the_backend != nullptr; }
-Backend& backend() { return *the_backend; }
 
 Clock& clock() {
   // Code that runs before start (or in a tool) still has time: a virtual clock.
@@ -133,8 +119,8 @@ Frame current_frame() {
   f.cursor_col = cursor_col();
   f.cursor_row = cursor_row();
   f.cursor_visible = cursor_visible();
-  f.blink_visible = blink_visible();
-  f.cursor_blink_visible = cursor_blink_visible();
+  f.blink_visible = blink_visible(f.number);
+  f.cursor_blink_visible = cursor_blink_visible(f.number);
   return f;
 }
 
@@ -205,10 +191,37 @@ void wait_for_key() {
   }
 }
 
+void frame_identity(const Frame& f, std::vector<unsigned char>& key) {
+  key.clear();
+  key.push_back(static_cast<unsigned char>(f.mode));
+  key.push_back(static_cast<unsigned char>(f.rows));
+  const unsigned char* dac_bytes = &f.dac[0][0];
+  key.insert(key.end(), dac_bytes, dac_bytes + 768);
+  if (f.mode == MODE_VGA13) {
+    key.insert(key.end(), f.pixels, f.pixels + 320 * 200);
+    return;
+  }
+  key.insert(key.end(), f.attr_palette, f.attr_palette + 16);
+  const int bytes = (f.rows == 50 ? 50 : 25) * 160;
+  key.insert(key.end(), f.text, f.text + bytes);
+  bool blinking = false;
+  for (int i = 1; i < bytes && !blinking; i += 2) blinking = (f.text[i] & 0x80) != 0;
+  key.push_back(blinking && f.blink_visible);
+  bool cursor = f.cursor_visible && f.cursor_blink_visible;
+  key.push_back(cursor);
+  key.push_back(static_cast<unsigned char>(cursor ? f.cursor_col : 0));
+  key.push_back(static_cast<unsigned char>(cursor ? f.cursor_row : 0));
+}
+
 void keep_screen_on_exit(bool keep) { keep_screen = keep; }
 void set_exit_handler(ExitHandler handler) { exit_handler = handler; }
 
 }  // namespace pc
+
+uint16_t bios_read_key() {
+  pc::wait_for_key();
+  return keyboard_take();
+}
 
 void pc_exit(int status) {
   using namespace pc;

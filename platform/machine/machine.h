@@ -1,38 +1,21 @@
-// The emulated PC as a whole: start-up from the command line, the chosen backend and clock,
-// the wait points at which frames are presented, and the end of the program.
+// The machine: the chosen backend and clock, the wait points at which frames are presented (the
+// one place that waits), and the end of the program.
 #pragma once
 
 #include <memory>
 
 #include "backend.h"
-#include "clock.h"
+#include "platform/pc/clock.h"
 
 namespace pc {
 
-struct ProgramInfo {
-  const char* name;             // "viewer", "loader"
-  const char* summary;          // one line for --help
-  bool opens_archives = false;  // PATH may be an archive as well as a folder
-};
+// Puts a backend in and resets the card, the key buffer and the clock (a virtual clock when the
+// backend asks for it). The program's start as a whole (the DOS state too) is pc::start_with,
+// platform/dos/session.h.
+void machine_start(std::unique_ptr<Backend> backend);
+// Gives the host back through the backend, if not done yet, and resets as machine_start does.
+void machine_stop();
 
-// Parses the command line and starts the PC with the chosen backend:
-//   [PATH]            a folder to run in, or (opens_archives) an archive to read as the folder
-//   --headless [--keys SCRIPT] [--dump LIST] [--dump-vga FILE.ppm]   scripted, no display
-//   --terminal        the terminal backend (the default when stdin and stdout are a terminal)
-//   --window [--square]  the SDL window (the default when there is no terminal but a display)
-//   --help, --version
-// A bad command line prints a message to stderr and ends with status 2; --help and --version
-// print to stdout and end with status 0. With no arguments the program runs as it always did.
-void start(int argc, char** argv, const ProgramInfo& info);
-
-// Starts the PC with a given backend (tests). The clock is virtual when the backend asks for it.
-void start_with(std::unique_ptr<Backend> backend);
-// Ends the PC without ending the process (tests): restores the backend and resets the card,
-// the key buffer and the clock.
-void stop();
-bool started();
-
-Backend& backend();
 Clock& clock();
 nanos now();
 int64_t frame_number();
@@ -71,6 +54,9 @@ using ExitHandler = void (*)(int status);
 void set_exit_handler(ExitHandler handler);
 
 }  // namespace pc
+
+// Interrupt 16h, function 00h: waits for a key and takes its word.
+uint16_t bios_read_key();
 
 // exit(status) of the DOS program: gives the host back through the backend, then ends.
 [[noreturn]] void pc_exit(int status);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "conio.h"
-#include "dosfiles.h"
-#include "modkit/mixer.h"
-#include "modkit/mod_check.h"
-#include "modkit/output.h"
+#include "platform/dos/conio.h"
+#include "platform/dos/dosfiles.h"
+#include "mixer.h"
+#include "mod_check.h"
+#include "output.h"
 
 namespace {
 

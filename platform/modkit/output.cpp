@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "../cp437.h"
-#include "../modules.h"
+#include "platform/pc/cp437.h"
+#include "platform/dos/modules.h"
 #include "sound_module.h"
 
 namespace modkit {

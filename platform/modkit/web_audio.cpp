@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "../modkit/mixer.h"
-#include "../modkit/mod_check.h"
-#include "../modkit/output.h"
+#include "mixer.h"
+#include "mod_check.h"
+#include "output.h"
 
 namespace modkit {
 

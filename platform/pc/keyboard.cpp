@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "machine.h"
-
 namespace {
 
 // Ring buffer of key words; one slot stays free as in the BIOS data area.
@@ -36,13 +34,9 @@ const NamedKey named_keys[] = {
     {"Ins", 0x52, 0x52, 0x92, 0xA2},  {"Del", 0x53, 0x53, 0x93, 0xA3},
 };
 
-// US layout: scan code of each printable ASCII character, and whether it needs Shift.
-struct CharKey {
-  unsigned char scan;
-  bool shifted;
-};
-
-CharKey char_key(unsigned char ch) {
+// US layout: the scan code of each printable ASCII character, with or without Shift; 0 for
+// anything else.
+unsigned char char_scan(unsigned char ch) {
   static const char row_digits[] = "1234567890-=";
   static const char row_digits_shift[] = "!@#$%^&*()_+";
   static const char row_q[] = "qwertyuiop[]";
@@ -51,32 +45,21 @@ CharKey char_key(unsigned char ch) {
   static const char row_a_shift[] = "ASDFGHJKL:\"~";
   static const char row_z[] = "\\zxcvbnm,./";
   static const char row_z_shift[] = "|ZXCVBNM<>?";
-  for (int i = 0; row_digits[i]; ++i) {
-    if (ch == static_cast<unsigned char>(row_digits[i]))
-      return {static_cast<unsigned char>(0x02 + i), false};
-    if (ch == static_cast<unsigned char>(row_digits_shift[i]))
-      return {static_cast<unsigned char>(0x02 + i), true};
-  }
-  for (int i = 0; row_q[i]; ++i) {
-    if (ch == static_cast<unsigned char>(row_q[i]))
-      return {static_cast<unsigned char>(0x10 + i), false};
-    if (ch == static_cast<unsigned char>(row_q_shift[i]))
-      return {static_cast<unsigned char>(0x10 + i), true};
-  }
-  for (int i = 0; row_a[i]; ++i) {
-    if (ch == static_cast<unsigned char>(row_a[i]))
-      return {static_cast<unsigned char>(0x1E + i), false};
-    if (ch == static_cast<unsigned char>(row_a_shift[i]))
-      return {static_cast<unsigned char>(0x1E + i), true};
-  }
-  for (int i = 0; row_z[i]; ++i) {
-    if (ch == static_cast<unsigned char>(row_z[i]))
-      return {static_cast<unsigned char>(0x2B + i), false};
-    if (ch == static_cast<unsigned char>(row_z_shift[i]))
-      return {static_cast<unsigned char>(0x2B + i), true};
-  }
-  if (ch == ' ') return {0x39, false};
-  return {0, false};
+  static const struct {
+    const char* plain;
+    const char* shifted;
+    unsigned char first_scan;
+  } rows[] = {{row_digits, row_digits_shift, 0x02},
+              {row_q, row_q_shift, 0x10},
+              {row_a, row_a_shift, 0x1E},
+              {row_z, row_z_shift, 0x2B}};
+  for (const auto& row : rows)
+    for (int i = 0; row.plain[i]; ++i)
+      if (ch == static_cast<unsigned char>(row.plain[i]) ||
+          ch == static_cast<unsigned char>(row.shifted[i]))
+        return static_cast<unsigned char>(row.first_scan + i);
+  if (ch == ' ') return 0x39;
+  return 0;
 }
 
 bool iequals(const std::string& a, const char* b) {
@@ -109,11 +92,6 @@ uint16_t keyboard_take() {
 
 void keyboard_clear() { head = tail = 0; }
 
-uint16_t bios_read_key() {
-  pc::wait_for_key();
-  return keyboard_take();
-}
-
 uint16_t key_word(Key key, int mods) {
   int k = static_cast<int>(key);
   if (k <= static_cast<int>(Key::Del)) {
@@ -145,14 +123,15 @@ uint16_t key_word(Key key, int mods) {
 
 uint16_t char_key_word(unsigned char ch, int mods) {
   if (ch < 0x20 || ch > 0x7E) return 0;
-  CharKey ck = char_key(ch);
-  if (ck.scan == 0) return 0;
-  uint16_t scan = static_cast<uint16_t>(ck.scan << 8);
+  unsigned char key_scan = char_scan(ch);
+  if (key_scan == 0) return 0;
+  uint16_t scan = static_cast<uint16_t>(key_scan << 8);
   bool letter = std::isalpha(ch) != 0;
   bool digit = std::isdigit(ch) != 0;
   if (mods & MOD_ALT) {
     if (letter) return scan;
-    if (digit) return static_cast<uint16_t>((ck.scan + 0x76) << 8);  // Alt+1 0x7800 .. Alt+0 0x8100
+    if (digit)
+      return static_cast<uint16_t>((key_scan + 0x76) << 8);  // Alt+1 0x7800 .. Alt+0 0x8100
     if (ch == '-') return 0x8200;
     if (ch == '=') return 0x8300;
     return 0;

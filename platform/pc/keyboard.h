@@ -15,9 +15,6 @@ uint16_t keyboard_peek();  // 0 when empty
 uint16_t keyboard_take();  // 0 when empty
 void keyboard_clear();
 
-// Interrupt 16h, function 00h: waits for a key and takes its word.
-uint16_t bios_read_key();
-
 // --- Key words ----------------------------------------------------------------------------
 enum class Key {
   F1,
@@ -48,6 +45,24 @@ enum class Key {
   Tab,
   Space,
 };
+
+// The words of the keys that programs dispatch on (bioskey(0)), as the BIOS gives them.
+constexpr uint16_t BIOSKEY_ESC = 0x011B;
+constexpr uint16_t BIOSKEY_ENTER = 0x1C0D;
+constexpr uint16_t BIOSKEY_F1 = 0x3B00;
+constexpr uint16_t BIOSKEY_F2 = 0x3C00;
+constexpr uint16_t BIOSKEY_F3 = 0x3D00;
+constexpr uint16_t BIOSKEY_F4 = 0x3E00;
+constexpr uint16_t BIOSKEY_F5 = 0x3F00;
+constexpr uint16_t BIOSKEY_F6 = 0x4000;
+constexpr uint16_t BIOSKEY_F7 = 0x4100;
+constexpr uint16_t BIOSKEY_F8 = 0x4200;
+constexpr uint16_t BIOSKEY_UP = 0x4800;
+constexpr uint16_t BIOSKEY_PGUP = 0x4900;
+constexpr uint16_t BIOSKEY_LEFT = 0x4B00;
+constexpr uint16_t BIOSKEY_RIGHT = 0x4D00;
+constexpr uint16_t BIOSKEY_DOWN = 0x5000;
+constexpr uint16_t BIOSKEY_PGDN = 0x5100;
 
 enum KeyMod : int { MOD_NONE = 0, MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "clock.h"
-#include "machine.h"
 
 unsigned char text_memory[TEXT_MEMORY_SIZE];
 unsigned char vga_memory[VGA_WIDTH * VGA_HEIGHT];
@@ -29,10 +28,8 @@ int dac_write_index = 0;
 int dac_read_component = 0;
 int dac_write_component = 0;
 
-// The status port's wait detection: a program that polls 0x3DA sees the same value again and
-// again until the retrace starts or ends. Instead of spinning, a read that follows a read of
-// the same port waits for the bit to change, so the poll costs no CPU and works on the
-// virtual clock.
+// The status port's poll detection (read_input_status): whether the last port access was a
+// read of it, and the value it gave.
 bool last_access_was_status = false;
 unsigned char last_status = 0;
 
@@ -107,7 +104,6 @@ const unsigned char (&text_default_dac())[256][3] { return text_dac_table.t; }
 const unsigned char (&vga13_default_dac())[256][3] { return vga13_dac_table.t; }
 
 int video_mode() { return current_mode; }
-bool video_is_text() { return current_mode != MODE_VGA13; }
 int text_rows() { return current_mode == MODE_TEXT80X50 ? 50 : 25; }
 
 void bios_set_mode(int mode) {
@@ -144,7 +140,7 @@ int cursor_col() { return cursor_offset() % 80; }
 int cursor_row() { return cursor_offset() / 80; }
 bool cursor_visible() { return (crtc[0x0A] & 0x20) == 0 && (crtc[0x0A] & 0x1F) <= crtc[0x0B]; }
 
-void outportb(unsigned port, unsigned char value) {
+void write_port(unsigned port, unsigned char value) {
   last_access_was_status = false;
   switch (port) {
     case 0x3C7:
@@ -170,10 +166,10 @@ void outportb(unsigned port, unsigned char value) {
   }
 }
 
-unsigned char inportb(unsigned port) {
+unsigned char read_port(unsigned port) {
+  last_access_was_status = false;
   switch (port) {
     case 0x3C9: {
-      last_access_was_status = false;
       unsigned char v = dac[dac_read_index][dac_read_component];
       if (++dac_read_component == 3) {
         dac_read_component = 0;
@@ -181,32 +177,29 @@ unsigned char inportb(unsigned port) {
       }
       return v;
     }
-    case 0x3D5:
-      last_access_was_status = false;
-      return crtc_index < sizeof crtc ? crtc[crtc_index] : 0xFF;
-    case 0x3DA: {
-      // Bit 3: vertical retrace. Bit 0: display disabled (true during the retrace, too).
-      pc::nanos t = pc::now();
-      bool retrace = pc::in_retrace(t);
-      unsigned char value = retrace ? 0x09 : 0x00;
-      if (last_access_was_status && value == last_status) {
-        // Polling: wait for the next change of the retrace bit.
-        int64_t k = pc::frame_at(t);
-        pc::nanos edge =
-            retrace ? pc::frame_start(k) + pc::retrace_length() : pc::frame_start(k + 1);
-        pc::wait_until(edge);
-        value = retrace ? 0x00 : 0x09;
-      }
-      last_access_was_status = true;
-      last_status = value;
-      return value;
-    }
-    default: last_access_was_status = false; return 0xFF;
+    case 0x3D5: return crtc_index < sizeof crtc ? crtc[crtc_index] : 0xFF;
+    default: return 0xFF;
   }
 }
 
-bool blink_visible() { return (pc::frame_number() / 16) % 2 == 0; }
-bool cursor_blink_visible() { return (pc::frame_number() / 8) % 2 == 0; }
+unsigned char read_input_status(pc::nanos t, pc::nanos& ready_at) {
+  // Bit 3: vertical retrace. Bit 0: display disabled (true during the retrace, too).
+  bool retrace = pc::in_retrace(t);
+  unsigned char value = retrace ? 0x09 : 0x00;
+  ready_at = -1;
+  if (last_access_was_status && value == last_status) {
+    // Polling: the answer is the one after the next change of the retrace bit.
+    int64_t k = pc::frame_at(t);
+    ready_at = retrace ? pc::frame_start(k) + pc::retrace_length() : pc::frame_start(k + 1);
+    value = retrace ? 0x00 : 0x09;
+  }
+  last_access_was_status = true;
+  last_status = value;
+  return value;
+}
+
+bool blink_visible(int64_t frame) { return (frame / 16) % 2 == 0; }
+bool cursor_blink_visible(int64_t frame) { return (frame / 8) % 2 == 0; }
 
 void video_reset() {
   std::memset(crtc, 0, sizeof crtc);

@@ -2,11 +2,13 @@
 //
 // Program code reaches the hardware exactly as a DOS program would: it writes cells into
 // `text_memory` (the B800h segment), pixels into `vga_memory` (A000h), talks to the ports through
-// outportb/inportb and sets modes through the BIOS calls below.
+// outportb/inportb (platform/machine/ports.h, which answer with the port functions below) and
+// sets modes through the BIOS calls below. Nothing here waits: the card is data and rules.
 #pragma once
 
 #include <cstdint>
 
+#include "clock.h"
 #include "video_modes.h"
 
 // Text memory, B800h:0000. Cell (x, y), counted from 1, is at (y - 1) * 160 + (x - 1) * 2:
@@ -28,7 +30,6 @@ extern unsigned char vga_memory[VGA_WIDTH * VGA_HEIGHT];
 // MODE_TEXT80 (3), MODE_TEXT80X50 (64) and MODE_VGA13 (0x13).
 
 int video_mode();
-bool video_is_text();
 int text_rows();  // 25 or 50 in the text modes
 
 // Interrupt 10h, function 00h: set the mode. Clears the mode's memory, loads the mode's default
@@ -49,8 +50,16 @@ bool cursor_visible();
 // 0x3D4/0x3D5 (CRTC index/data; register 0x0A bit 5 = cursor off, 0x0E/0x0F cursor location),
 // 0x3DA (input status 1; bit 3 = vertical retrace, bit 0 = display disabled). Other ports read
 // 0xFF and ignore writes.
-void outportb(unsigned port, unsigned char value);
-unsigned char inportb(unsigned port);
+constexpr unsigned INPUT_STATUS_PORT = 0x3DA;
+void write_port(unsigned port, unsigned char value);
+// A read of any port but the input status port.
+unsigned char read_port(unsigned port);
+// A read of the input status port at time `now`. A program that polls it sees the same value
+// again and again until the retrace starts or ends; so a read that repeats the value of the
+// read before it answers with the value after the retrace bit's next change, and sets
+// `ready_at` to that moment (else -1), which the machine waits for: the poll costs no CPU and
+// works on the virtual clock.
+unsigned char read_input_status(pc::nanos now, pc::nanos& ready_at);
 
 // The DAC: 256 entries of red, green, blue, 6 bits each.
 extern unsigned char dac[256][3];
@@ -63,10 +72,10 @@ extern const unsigned char attr_palette[16];
 const unsigned char (&text_default_dac())[256][3];
 const unsigned char (&vga13_default_dac())[256][3];
 
-// Blink phase of the attribute controller: true while blinking characters are shown.
-// Character blink toggles every 16 frames, the cursor every 8.
-bool blink_visible();
-bool cursor_blink_visible();
+// Blink phase of the attribute controller in frame `frame`: true while blinking characters are
+// shown. Character blink toggles every 16 frames, the cursor every 8.
+bool blink_visible(int64_t frame);
+bool cursor_blink_visible(int64_t frame);
 
 // Puts the whole card back to its power-on state (mode 3, blank screen, default DAC).
 void video_reset();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../backend.h"
+#include "platform/machine/backend.h"
 
 namespace pc {
 

@@ -11,12 +11,14 @@
 #include <cstring>
 #include <string>
 
-#include "archive_volume.h"
-#include "headless/headless_backend.h"
-#include "machine.h"
-#include "modules.h"
-#include "terminal/terminal_backend.h"
-#include "window/window_module.h"
+#include "platform/dos/archive_volume.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/machine/machine.h"
+#include "platform/dos/modules.h"
+#include "platform/backends/terminal/terminal_backend.h"
+#include "platform/backends/window/window_module.h"
+#include "platform/start/start.h"
+#include "platform/dos/session.h"
 
 namespace pc {
 

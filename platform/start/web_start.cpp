@@ -6,15 +6,34 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "../machine.h"
-#include "web_backend.h"
+#include "platform/machine/machine.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/backends/web/web_backend.h"
+#include "platform/dos/session.h"
 
 namespace pc {
 
 namespace {
+
+// A scripted run in the page (the address's keys=SCRIPT): the headless backend's virtual clock
+// and key script. When the script is used up and the program asks for a key, the run ends
+// (status 124) with that screen on the canvas: the same picture that render-screenshots takes
+// of the same script.
+class WebScriptBackend : public HeadlessBackend {
+ public:
+  explicit WebScriptBackend(std::vector<KeyScriptItem> script)
+      : HeadlessBackend(std::move(script)) {}
+  const char* name() const override { return "web-script"; }
+  // The run does not yield to the browser, so only its last screen is drawn.
+  void restore(const Frame& final, bool keep_screen) override {
+    HeadlessBackend::restore(final, keep_screen);
+    web_show_frame(final);
+  }
+};
 
 [[noreturn]] void ended(int status) {
   EM_ASM({ Module.oxilEnded($0); }, status);
@@ -50,7 +69,7 @@ bool web_start(int argc, char** argv) {
     std::vector<KeyScriptItem> script;
     std::string error;
     if (!parse_key_script(keys, script, error)) return refuse(error);
-    start_with(make_web_script_backend(std::move(script)));
+    start_with(std::make_unique<WebScriptBackend>(std::move(script)));
   } else {
     start_with(make_web_backend());
   }

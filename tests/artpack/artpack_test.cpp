@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfiles.h"
+#include "platform/dos/dosfiles.h"
 
 namespace fs = std::filesystem;
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/cp437.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/video.h"
 #include "tests/support/test_support.h"
 #include "viewer/base/viewer_state.h"
 #include "viewer/catalogue/catalogue.h"
@@ -25,6 +25,7 @@
 #include "viewer/frontend/menu.h"
 #include "viewer/frontend/options_panel.h"
 #include "viewer/base/screen_primitives.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/video.h"
 #include "tests/support/test_support.h"
 #include "viewer/assets/screens.h"
 #include "viewer/base/screen_primitives.h"

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "platform/conio.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/video.h"
 #include "tests/support/test_support.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "art_files.h"
-#include "platform/dosfiles.h"
-#include "platform/video.h"
+#include "platform/dos/dosfiles.h"
+#include "platform/pc/video.h"
 #include "tests/support/test_support.h"
 #include "viewer/catalogue/list_panel.h"
 #include "viewer/catalogue/metadata.h"
 #include "viewer/frontend/options_panel.h"
+#include "platform/dos/session.h"
 
 namespace {
 

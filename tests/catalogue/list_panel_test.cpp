@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "art_files.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "tests/support/test_support.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/metadata.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "art_files.h"
-#include "platform/dosfiles.h"
+#include "platform/dos/dosfiles.h"
 #include "tests/support/test_support.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/frontend/options_panel.h"

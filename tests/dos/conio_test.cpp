@@ -1,9 +1,9 @@
-#include "platform/conio.h"
+#include "platform/dos/conio.h"
 
 #include <cstring>
 
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/video.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/dosfiles.h"
+#include "platform/dos/dosfiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The text left on the host's screen after the program: which rows and cells, and how their
 // colours are written, for the terminal (coloured) and the window (plain text).
-#include "platform/final_screen.h"
+#include "platform/dos/final_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/conio.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/video.h"
 #include "tests/support/test_support.h"
 #include "viewer/base/viewer_state.h"
 #include "viewer/assets/screens.h"
@@ -18,6 +18,7 @@
 #include "viewer/frontend/options_panel.h"
 #include "viewer/base/screen_primitives.h"
 #include "viewer/picture/vga_overview.h"
+#include "platform/dos/session.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/headless/headless_backend.h"
+#include "platform/backends/headless/headless_backend.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/conio.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/video.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <random>
 #include <regex>
 
-#include "platform/dosfiles.h"
+#include "platform/dos/dosfiles.h"
 #include "programs.h"
 #include "tmux_pane.h"
 

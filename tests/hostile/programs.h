@@ -33,7 +33,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "testkit/scratch_dir.h"
 
 namespace hostile {

@@ -1,4 +1,6 @@
-// The code depends one way: the platform at the bottom; above it the viewer's assets and its
+// The code depends one way. The platform at the bottom, in layers: the hardware as data, the
+// machine that waits, the DOS services, the pixel renderer, the backends (none reaching into
+// another), the MOD-player kit, and the start-up on top. Above it the viewer's assets and its
 // shared state; above those the pictures and the catalogue, side by side; the front end on top.
 // The loader stands on the platform alone. The test kit is below the tests, fuzz targets and
 // benchmarks, which do not reach into one another. Every quoted #include of those folders is
@@ -30,8 +32,20 @@ std::vector<std::string> program_and(std::vector<std::string> more) {
   return more;
 }
 
+const std::string PC = "platform/pc", MACHINE = "platform/machine", DOS = "platform/dos",
+                  RENDER = "platform/render", BACKENDS = "platform/backends";
+
 const std::vector<Layer> LAYERS = {
-    {"platform", {"platform"}},
+    {PC, {PC}},
+    {MACHINE, {PC, MACHINE}},
+    {DOS, {PC, MACHINE, DOS}},
+    {RENDER, {PC, MACHINE, RENDER}},
+    {BACKENDS + "/headless", {PC, MACHINE, DOS, BACKENDS + "/headless"}},
+    {BACKENDS + "/terminal", {PC, MACHINE, DOS, BACKENDS + "/terminal"}},
+    {BACKENDS + "/window", {PC, MACHINE, DOS, RENDER, BACKENDS + "/window"}},
+    {BACKENDS + "/web", {PC, MACHINE, DOS, RENDER, BACKENDS + "/web"}},
+    {"platform/modkit", {PC, MACHINE, DOS, "platform/modkit"}},
+    {"platform/start", {"platform"}},
     {"viewer/assets", {"platform", "viewer/assets"}},
     {"viewer/base", {"platform", "viewer/assets", "viewer/base"}},
     {"viewer/picture", {"platform", "viewer/assets", "viewer/base", "viewer/picture"}},
@@ -101,8 +115,8 @@ TEST(IncludeDirection, EveryIncludeGoesDownOrSideways) {
     EXPECT_GT(files_per_layer[layer.folder], 0) << "no source found in " << layer.folder;
 }
 
-// The rule the table exists for, stated on its own so that an edit of the table cannot lift it:
-// what the pictures and the catalogue need of the front end's options lives below them.
+// The rules the table exists for, stated on their own so that an edit of the table cannot lift
+// them. What the pictures and the catalogue need of the front end's options lives below them.
 TEST(IncludeDirection, ThePicturesAndTheCatalogueNeedNoFrontEndHeader) {
   const fs::path root = PROJECT_ROOT;
   for (const std::string folder : {"viewer/picture", "viewer/catalogue", "viewer/base"})
@@ -110,6 +124,29 @@ TEST(IncludeDirection, ThePicturesAndTheCatalogueNeedNoFrontEndHeader) {
       for (const std::string& inc : includes_of(root, e.path()))
         EXPECT_FALSE(under(inc, "viewer/frontend"))
             << fs::relative(e.path(), root).generic_string() << " includes " << inc;
+}
+
+// The hardware waits for nothing: a key press and a file's bytes travel up from it one way,
+// never back down through the machine. No backend reaches into another, and nothing below the
+// backends (nor the backends' own users but the start-up) names one.
+TEST(IncludeDirection, ThePlatformLayersIncludeOneWay) {
+  const fs::path root = PROJECT_ROOT;
+  const std::string backends = "platform/backends/";
+  for (const std::string folder : {"platform/pc", "platform/machine", "platform/dos",
+                                   "platform/render", "platform/modkit", "platform/backends"}) {
+    for (const auto& e : fs::recursive_directory_iterator(root / folder)) {
+      const std::string rel = fs::relative(e.path(), root).generic_string();
+      // The backend folder of the file itself (platform/backends/NAME), or none.
+      std::string own = "-";
+      if (rel.starts_with(backends)) own = rel.substr(0, rel.find('/', backends.size()));
+      for (const std::string& inc : includes_of(root, e.path())) {
+        EXPECT_TRUE(!under(inc, "platform/backends") || under(inc, own))
+            << rel << " includes the backend header " << inc;
+        EXPECT_TRUE(!under(rel, "platform/pc") || under(inc, "platform/pc"))
+            << rel << " (hardware) includes " << inc;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "loader/intro.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/modkit.h"
-#include "platform/video.h"
-#include "tiny_mods.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/modkit/modkit.h"
+#include "platform/pc/video.h"
+#include "tests/modkit/tiny_mods.h"
+#include "platform/dos/session.h"
+#include "platform/machine/ports.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ class Loader : public ::testing::Test {
   }
   void TearDown() override {
     modstop();
-    if (pc::started()) pc::stop();
+    pc::stop();
     pc::set_exit_handler(nullptr);
     fs::current_path(home_);
     fs::remove_all(dir_);

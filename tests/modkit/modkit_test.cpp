@@ -1,6 +1,6 @@
 // The MOD-player kit's five operations on the headless PC, with SDL's dummy audio driver (or
 // no sound system at all) and real time for the music thread.
-#include "platform/modkit.h"
+#include "platform/modkit/modkit.h"
 
 #if WITH_SOUND
 #include <SDL.h>
@@ -18,11 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/machine/machine.h"
 #include "platform/modkit/output.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "tiny_mods.h"
+#include "platform/dos/session.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class Kit : public ::testing::Test {
   void TearDown() override {
     modstop();
     modvolume(255, 255, 255, 255);
-    if (pc::started()) pc::stop();
+    pc::stop();
     fs::current_path(home_);
     fs::remove_all(dir_);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -1,8 +1,9 @@
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
-#include "platform/conio.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/video.h"
 #include "tests/support/test_support.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

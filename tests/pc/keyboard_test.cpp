@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 #include "tests/support/test_support.h"
 
@@ -23,6 +23,20 @@ TEST(KeyWords, NamesGiveTheBiosWords) {
   for (const auto& c : cases) EXPECT_EQ(parse_key_name(c.name), c.word) << c.name;
   for (const char* bad : {"", "F13", "Hyper+F1", "Shift+", "é", "Enterr"})
     EXPECT_EQ(parse_key_name(bad), 0) << "'" << bad << "'";
+}
+
+// The named words that programs dispatch on are the words the keys give.
+TEST(KeyWords, NamedDispatchWordsAreTheKeysWords) {
+  const struct {
+    uint16_t named;
+    const char* key;
+  } cases[] = {{BIOSKEY_ESC, "Esc"},   {BIOSKEY_ENTER, "Enter"}, {BIOSKEY_F1, "F1"},
+               {BIOSKEY_F2, "F2"},     {BIOSKEY_F3, "F3"},       {BIOSKEY_F4, "F4"},
+               {BIOSKEY_F5, "F5"},     {BIOSKEY_F6, "F6"},       {BIOSKEY_F7, "F7"},
+               {BIOSKEY_F8, "F8"},     {BIOSKEY_UP, "Up"},       {BIOSKEY_PGUP, "PgUp"},
+               {BIOSKEY_LEFT, "Left"}, {BIOSKEY_RIGHT, "Right"}, {BIOSKEY_DOWN, "Down"},
+               {BIOSKEY_PGDN, "PgDn"}};
+  for (const auto& c : cases) EXPECT_EQ(c.named, parse_key_name(c.key)) << c.key;
 }
 
 TEST(KeyBuffer, HoldsFifteenWordsInOrderAndDropsTheRest) {

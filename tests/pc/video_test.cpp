@@ -1,4 +1,4 @@
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 #include <array>
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/video.h"
 #include "support.h"
 
 using namespace std::string_literals;

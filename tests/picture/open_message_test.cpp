@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/conio.h"
+#include "platform/dos/conio.h"
 #include "support.h"
 
 using namespace picture_test;

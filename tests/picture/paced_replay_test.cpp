@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/machine/machine.h"
+#include "platform/pc/video.h"
 #include "support.h"
 #include "viewer/base/display_options.h"
 #include "viewer/frontend/options_panel.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/video.h"
 #include "support.h"
 #include "viewer/base/display_options.h"
 

@@ -13,9 +13,9 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/cp437.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/pc/cp437.h"
+#include "platform/machine/machine.h"
+#include "platform/pc/video.h"
 #include "viewer/base/display_options.h"
 #include "viewer/frontend/options_panel.h"
 #include "viewer/picture/vga_overview.h"

@@ -1,7 +1,7 @@
 // The compiled text fonts are the IBM ones: glyphs whose dots tell the IBM VGA 8x16 and the IBM
 // BIOS 8x8 apart from other PC-style fonts (the Linux console's, the pack's redrawn Greek),
 // written out here as the IBM fonts are documented, row by row.
-#include "platform/window/fonts.h"
+#include "platform/render/fonts.h"
 
 #include <gtest/gtest.h>
 

@@ -130,7 +130,7 @@ bool read_png(const std::string& path, pc::Image& image) {
 }
 
 std::string compare_with_golden(const std::string& name, const pc::Image& image) {
-  const std::string dir = std::string(PROJECT_ROOT) + "/tests/window/golden/";
+  const std::string dir = std::string(PROJECT_ROOT) + "/tests/render/golden/";
   const std::string golden = dir + name + ".png", actual = dir + name + "-ACTUAL.png";
   pc::Image expected;
   if (!read_png(golden, expected)) {

@@ -1,11 +1,11 @@
 // Golden pictures for the window tests: minimal PNG writing and reading (8-bit RGB), and a
-// check that compares an image with tests/window/golden/NAME.png, writing the file when it is
+// check that compares an image with tests/render/golden/NAME.png, writing the file when it is
 // missing and NAME-ACTUAL.png beside it on a mismatch.
 #pragma once
 
 #include <string>
 
-#include "platform/window/renderer.h"
+#include "platform/render/renderer.h"
 
 namespace pc_test {
 

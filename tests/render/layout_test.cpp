@@ -1,5 +1,5 @@
 // The picture's shape and size in the window.
-#include "platform/window/layout.h"
+#include "platform/render/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The VGA's dots: glyphs of both fonts, the ninth column, colours through the attribute
 // palette and the DAC, blink, cursor, mode 13h, and whole screens against golden pictures.
-#include "platform/window/renderer.h"
+#include "platform/render/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "golden_png.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/machine/machine.h"
+#include "platform/pc/video.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "testkit/headless_pc.h"
 #include "testkit/scratch_dir.h"
 

@@ -1,12 +1,12 @@
 // Colour depth detection and the nearest terminal colours.
-#include "platform/terminal/colour.h"
+#include "platform/backends/terminal/colour.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace {
 

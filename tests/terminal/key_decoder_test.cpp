@@ -1,6 +1,6 @@
 // The key decoder: the sequences of real terminals to BIOS key words, a lone Esc, split reads,
 // unknown sequences, the terminal's answers.
-#include "platform/terminal/key_decoder.h"
+#include "platform/backends/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The renderer: frames to terminal bytes, run through a model terminal that refuses anything
 // unexpected, and checked cell by cell against the frame.
-#include "platform/terminal/renderer.h"
+#include "platform/backends/terminal/renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Mode-13h pictures as sixel: decoded again with libsixel, every pixel has the DAC colour of the
 // picture pixel it was scaled from.
-#include "platform/terminal/sixel_picture.h"
+#include "platform/backends/terminal/sixel_picture.h"
 
 #include <gtest/gtest.h>
 #include <sixel.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal/colour.h"
-#include "platform/video.h"
+#include "platform/backends/terminal/colour.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The backend on a pseudo-terminal: keys into the BIOS buffer, frames out at most 60 times a
 // second, the end of the program, the terminal's answers, resizing.
-#include "platform/terminal/terminal_backend.h"
+#include "platform/backends/terminal/terminal_backend.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/keyboard.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/renderer.h"
+#include "platform/pc/keyboard.h"
+#include "platform/backends/terminal/key_decoder.h"
+#include "platform/backends/terminal/renderer.h"
 #include "pty_pair.h"
 #include "testkit/screen_model.h"
 #include "testkit/test_frame.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/terminal/colour.h"
-#include "platform/video.h"
+#include "platform/backends/terminal/colour.h"
+#include "platform/pc/video.h"
 #include "testkit/scratch_dir.h"
 
 namespace {

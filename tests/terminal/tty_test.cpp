@@ -1,5 +1,5 @@
 // The terminal device: raw mode taken and given back, the signal handlers, writing.
-#include "platform/terminal/tty.h"
+#include "platform/backends/terminal/tty.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

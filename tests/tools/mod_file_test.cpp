@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tiny_mods.h"
+#include "tests/modkit/tiny_mods.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/web/web_keys.h"
+#include "platform/backends/web/web_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

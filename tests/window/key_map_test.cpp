@@ -1,5 +1,5 @@
 // SDL key presses and text input to BIOS key words.
-#include "platform/window/key_map.h"
+#include "platform/backends/window/key_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The SDL window under SDL's dummy video driver: opening and closing, the picture in the
 // window, keys while the program waits, full screen, and the end by closing or by signal.
-#include "platform/window/window_backend.h"
+#include "platform/backends/window/window_backend.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -14,12 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/final_screen.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/dos/final_screen.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/pc/video.h"
 #include "tests/support/test_support.h"
+#include "platform/dos/session.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 //
 // A grid line is the W cells between two '|' characters: "|" + W code points + "|", so trailing
 // blanks survive editors and a wrong width is caught. Glyphs are the Unicode forms of code page
-// 437 as a VGA shows them (the table in platform/cp437.cpp): a blank is 0x20, U+2400 (the symbol
+// 437 as a VGA shows them (the table in platform/pc/cp437.cpp): a blank is 0x20, U+2400 (the symbol
 // for NUL) stands for byte 0x00 and U+00A0 (no-break space) for 0xFF.
 //
 // USAGE
@@ -52,7 +52,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace {
 

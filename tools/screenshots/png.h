@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/renderer.h"
+#include "platform/render/renderer.h"
 
 namespace shots {
 

@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "loader/loader.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/machine/machine.h"
 #include "png.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/frontend/menu.h"
+#include "platform/dos/session.h"
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include <map>
 #include <string>
 
-#include "platform/conio.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/pc/video.h"
+#include "platform/start/start.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

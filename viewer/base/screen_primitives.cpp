@@ -1,8 +1,9 @@
 // Direct text-screen writes, the retrace wait, cursor hiding and the options panel's pages.
 #include "screen_primitives.h"
 
-#include "platform/conio.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/video.h"
+#include "platform/machine/ports.h"
 
 namespace {
 // Cell (x, y) of text memory, or -1 when it lies outside the 32 KiB.

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "metadata.h"
-#include "platform/conio.h"
-#include "platform/dosfiles.h"
-#include "platform/machine.h"
+#include "platform/dos/conio.h"
+#include "platform/dos/dosfiles.h"
+#include "platform/machine/machine.h"
 #include "viewer/assets/screens.h"
 #include "viewer/base/screen_primitives.h"
 

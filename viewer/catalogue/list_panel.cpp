@@ -5,8 +5,8 @@
 
 #include "catalogue.h"
 #include "metadata.h"
-#include "platform/conio.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/video.h"
 #include "viewer/base/display_options.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "catalogue.h"
-#include "platform/dosfiles.h"
+#include "platform/dos/dosfiles.h"
 
 const unsigned char crap5[40] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',

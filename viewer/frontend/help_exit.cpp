@@ -2,9 +2,9 @@
 #include "help_exit.h"
 
 #include "menu.h"
-#include "platform/conio.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
 #include "viewer/assets/screens.h"
 #include "viewer/base/screen_primitives.h"
 #include "viewer/catalogue/list_panel.h"

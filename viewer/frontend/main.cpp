@@ -1,7 +1,8 @@
 // The viewer: browses the ANSI art of the current directory.
 #include "menu.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "viewer/catalogue/catalogue.h"
+#include "platform/start/start.h"
 
 int main(int argc, char** argv) {
   // The catalogue lists are allocated before the program proper starts.

@@ -5,8 +5,8 @@
 
 #include "help_exit.h"
 #include "options_panel.h"
-#include "platform/conio.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/video.h"
 #include "viewer/assets/screens.h"
 #include "viewer/base/display_options.h"
 #include "viewer/base/screen_primitives.h"
@@ -14,6 +14,8 @@
 #include "viewer/catalogue/list_panel.h"
 #include "viewer/picture/scroll_view.h"
 #include "viewer/picture/vga_overview.h"
+#include "platform/machine/ports.h"
+#include "platform/pc/keyboard.h"
 
 void startup() {
   // CRTC register 0x0A, cursor start: bit 5 switches the cursor off.
@@ -44,22 +46,22 @@ void menu() {
   }
   key = static_cast<int16_t>(bioskey(0));
   switch (static_cast<uint16_t>(key)) {
-    case 0x011B: goodbye(); break;
-    case 0x1C0D: select(mode); break;
-    case 0x3B00: showhelp(); break;
-    case 0x3C00: scrollck(); break;
-    case 0x3D00: speedchg(); break;
-    case 0x3E00: modechg(); break;
-    case 0x3F00: maskchg(); break;
-    case 0x4000: smoothchg(); break;
-    case 0x4100: testchg(); break;
-    case 0x4200: testchg2(); break;
-    case 0x4800: moveup(); break;
-    case 0x4900: pgup(); break;
-    case 0x4B00: shiftlt(); break;
-    case 0x4D00: shiftrt(); break;
-    case 0x5000: movedown(); break;
-    case 0x5100: pgdn(); break;
+    case BIOSKEY_ESC: goodbye(); break;
+    case BIOSKEY_ENTER: select(mode); break;
+    case BIOSKEY_F1: showhelp(); break;
+    case BIOSKEY_F2: scrollck(); break;
+    case BIOSKEY_F3: speedchg(); break;
+    case BIOSKEY_F4: modechg(); break;
+    case BIOSKEY_F5: maskchg(); break;
+    case BIOSKEY_F6: smoothchg(); break;
+    case BIOSKEY_F7: testchg(); break;
+    case BIOSKEY_F8: testchg2(); break;
+    case BIOSKEY_UP: moveup(); break;
+    case BIOSKEY_PGUP: pgup(); break;
+    case BIOSKEY_LEFT: shiftlt(); break;
+    case BIOSKEY_RIGHT: shiftrt(); break;
+    case BIOSKEY_DOWN: movedown(); break;
+    case BIOSKEY_PGDN: pgdn(); break;
     default: break;  // every other key does nothing
   }
 }

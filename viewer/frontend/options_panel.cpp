@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/conio.h"
+#include "platform/dos/conio.h"
 #include "viewer/base/screen_primitives.h"
 #include "viewer/assets/screens.h"
 #include "viewer/catalogue/catalogue.h"

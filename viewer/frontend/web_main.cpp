@@ -1,8 +1,8 @@
 // The viewer in the web page.
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/frontend/menu.h"
-#include "platform/web/web_start.h"
+#include "platform/start/web_start.h"
 
 int main(int argc, char** argv) {
   if (alloc_lists() != 0) return 2;

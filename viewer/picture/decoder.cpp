@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "open_message.h"
-#include "platform/dosfiles.h"
-#include "platform/video.h"
+#include "platform/dos/dosfiles.h"
+#include "platform/pc/video.h"
 
 namespace {
 

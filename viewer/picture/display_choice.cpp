@@ -3,7 +3,7 @@
 
 #include "decoder.h"
 #include "paced_replay.h"
-#include "platform/conio.h"
+#include "platform/dos/conio.h"
 #include "vga_overview.h"
 #include "viewer/assets/screens.h"
 #include "viewer/base/screen_primitives.h"

@@ -1,8 +1,8 @@
 // The message of a display whose art file cannot be opened.
 #include "open_message.h"
 
-#include "platform/conio.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/video.h"
 
 namespace {
 

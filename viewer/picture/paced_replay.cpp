@@ -3,9 +3,9 @@
 
 #include "escape_grammar.h"
 #include "open_message.h"
-#include "platform/conio.h"
-#include "platform/dosfiles.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/dos/dosfiles.h"
+#include "platform/pc/video.h"
 #include "viewer/assets/screens.h"
 #include "viewer/base/screen_primitives.h"
 #include "viewer/base/viewer_state.h"

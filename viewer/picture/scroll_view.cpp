@@ -6,8 +6,8 @@
 
 #include "decoder.h"
 #include "display_choice.h"
-#include "platform/conio.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/video.h"
 #include "viewer/base/viewer_state.h"
 
 namespace {

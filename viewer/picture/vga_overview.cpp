@@ -4,8 +4,9 @@
 #include <cstdlib>
 
 #include "decoder.h"
-#include "platform/conio.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/pc/video.h"
+#include "platform/machine/ports.h"
 
 const unsigned char color_table[4][16] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},

@@ -1,7 +1,7 @@
 // Readable dumps of a frame: text screen, glyphs, DAC, state, and the mode-13h picture.
 #include <cstdio>
 
-#include "../cp437.h"
+#include "platform/pc/cp437.h"
 #include "headless_backend.h"
 
 namespace pc {

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "../keyboard.h"
-#include "../machine.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
 
 namespace pc {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../backend.h"
+#include "platform/machine/backend.h"
 
 namespace pc {
 

@@ -1,7 +1,7 @@
 // The headless key script and the --dump list.
 #include <cstdlib>
 
-#include "../keyboard.h"
+#include "platform/pc/keyboard.h"
 #include "headless_backend.h"
 
 namespace pc {

@@ -1,8 +1,8 @@
 // Terminal input to BIOS key words: the table of key sequences and the parser around it.
 #include "key_decoder.h"
 
-#include "../cp437.h"
-#include "../keyboard.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/keyboard.h"
 
 namespace pc::term {
 

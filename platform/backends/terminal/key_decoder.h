@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../clock.h"
+#include "platform/pc/clock.h"
 
 namespace pc::term {
 

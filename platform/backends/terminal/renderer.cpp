@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "../cp437.h"
-#include "../final_screen.h"
+#include "platform/pc/cp437.h"
+#include "platform/dos/final_screen.h"
 #include "sixel_picture.h"
 
 namespace pc::term {

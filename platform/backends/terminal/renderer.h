@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../backend.h"
+#include "platform/machine/backend.h"
 #include "colour.h"
 
 namespace pc::term {

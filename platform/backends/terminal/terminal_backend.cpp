@@ -27,7 +27,7 @@
 #include <ctime>
 #include <vector>
 
-#include "../keyboard.h"
+#include "platform/pc/keyboard.h"
 #include "key_decoder.h"
 #include "renderer.h"
 #include "tty.h"

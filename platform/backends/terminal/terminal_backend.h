@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "../backend.h"
+#include "platform/machine/backend.h"
 #include "colour.h"
 
 namespace pc {

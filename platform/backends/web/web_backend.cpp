@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../keyboard.h"
-#include "../machine.h"
-#include "../window/renderer.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/render/renderer.h"
 #include "web_keys.h"
 
 namespace pc {
@@ -155,18 +155,6 @@ class WebBackend : public Backend {
   void restore(const Frame& final, bool) override { web_show_frame(final); }
 };
 
-class WebScriptBackend : public HeadlessBackend {
- public:
-  explicit WebScriptBackend(std::vector<KeyScriptItem> script)
-      : HeadlessBackend(std::move(script)) {}
-  const char* name() const override { return "web-script"; }
-  // The run does not yield to the browser, so only its last screen is drawn.
-  void restore(const Frame& final, bool keep_screen) override {
-    HeadlessBackend::restore(final, keep_screen);
-    web_show_frame(final);
-  }
-};
-
 }  // namespace
 
 void web_show_frame(const Frame& frame) {
@@ -185,9 +173,5 @@ void web_show_frame(const Frame& frame) {
 }
 
 std::unique_ptr<Backend> make_web_backend() { return std::make_unique<WebBackend>(); }
-
-std::unique_ptr<Backend> make_web_script_backend(std::vector<KeyScriptItem> script) {
-  return std::make_unique<WebScriptBackend>(std::move(script));
-}
 
 }  // namespace pc

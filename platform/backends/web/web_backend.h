@@ -11,8 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "../backend.h"
-#include "../headless/headless_backend.h"
+#include "platform/machine/backend.h"
 
 namespace pc {
 
@@ -21,11 +20,5 @@ void web_show_frame(const Frame& frame);
 
 // The interactive page: the real clock, keys from the page.
 std::unique_ptr<Backend> make_web_backend();
-
-// A scripted run in the page (the address's keys=SCRIPT): the headless backend's virtual clock
-// and key script, each frame drawn as it is presented. When the script is used up and the
-// program asks for a key, the run ends (status 124) with that screen on the canvas: the same
-// picture that render-screenshots takes of the same script.
-std::unique_ptr<Backend> make_web_script_backend(std::vector<KeyScriptItem> script);
 
 }  // namespace pc

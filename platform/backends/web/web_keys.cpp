@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "../cp437.h"
-#include "../keyboard.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/keyboard.h"
 
 namespace pc {
 

@@ -1,8 +1,8 @@
 // SDL keys to BIOS key words.
 #include "key_map.h"
 
-#include "../cp437.h"
-#include "../keyboard.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/keyboard.h"
 
 namespace pc {
 

@@ -21,9 +21,9 @@
 #include <mutex>
 #include <thread>
 
-#include "../final_screen.h"
-#include "../keyboard.h"
-#include "../machine.h"
+#include "platform/dos/final_screen.h"
+#include "platform/pc/keyboard.h"
+#include "platform/machine/machine.h"
 #include "display_fd.h"
 #include "key_map.h"
 
@@ -68,30 +68,6 @@ void block_signals_in_this_thread() {
   sigemptyset(&set);
   for (int sig : caught_signals) sigaddset(&set, sig);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-// What a frame's picture is made of; two frames with the same key look the same. The blink
-// phase counts only when a blinking character is on screen, the cursor only where it shows.
-void frame_key(const Frame& f, std::vector<unsigned char>& key) {
-  key.clear();
-  key.push_back(static_cast<unsigned char>(f.mode));
-  key.push_back(static_cast<unsigned char>(f.rows));
-  const unsigned char* dac_bytes = &f.dac[0][0];
-  key.insert(key.end(), dac_bytes, dac_bytes + 768);
-  if (f.mode == MODE_VGA13) {
-    key.insert(key.end(), f.pixels, f.pixels + 320 * 200);
-    return;
-  }
-  key.insert(key.end(), f.attr_palette, f.attr_palette + 16);
-  const int bytes = (f.rows == 50 ? 50 : 25) * 160;
-  key.insert(key.end(), f.text, f.text + bytes);
-  bool blinking = false;
-  for (int i = 1; i < bytes && !blinking; i += 2) blinking = (f.text[i] & 0x80) != 0;
-  key.push_back(blinking && f.blink_visible);
-  bool cursor = f.cursor_visible && f.cursor_blink_visible;
-  key.push_back(cursor);
-  key.push_back(static_cast<unsigned char>(cursor ? f.cursor_col : 0));
-  key.push_back(static_cast<unsigned char>(cursor ? f.cursor_row : 0));
 }
 
 // A wait longer than this is the program sleeping on a still screen.
@@ -487,7 +463,7 @@ void WindowBackend::close() {
 void WindowBackend::present(const Frame& frame) {
   Display& d = *display_;
   if (!d.thread.joinable()) return;
-  frame_key(frame, next_key_);
+  frame_identity(frame, next_key_);
   if (have_frame_ && next_key_ == kept_key_) return;  // looks the same as the last one
   kept_key_.swap(next_key_);
   have_frame_ = true;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "../backend.h"
-#include "layout.h"
-#include "renderer.h"
+#include "platform/machine/backend.h"
+#include "platform/render/layout.h"
+#include "platform/render/renderer.h"
 #include "window_module.h"
 
 namespace pc {

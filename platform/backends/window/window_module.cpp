@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "../modules.h"
+#include "platform/dos/modules.h"
 
 namespace pc {
 

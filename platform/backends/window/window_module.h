@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "../backend.h"
+#include "platform/machine/backend.h"
 
 namespace pc {
 

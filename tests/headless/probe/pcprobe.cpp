@@ -2,9 +2,11 @@
 // the key word of every key it reads until Escape, which ends it with status 3.
 #include <cstdio>
 
-#include "platform/conio.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/dos/conio.h"
+#include "platform/machine/machine.h"
+#include "platform/pc/video.h"
+#include "platform/start/start.h"
+#include "platform/machine/ports.h"
 
 int main(int argc, char** argv) {
   pc::start(argc, argv, {"pcprobe", "Shows the key words it reads."});

@@ -1,0 +1,22 @@
+// Start-up of a program from its command line: picks the backend and starts the PC.
+#pragma once
+
+namespace pc {
+
+struct ProgramInfo {
+  const char* name;             // "viewer", "loader"
+  const char* summary;          // one line for --help
+  bool opens_archives = false;  // PATH may be an archive as well as a folder
+};
+
+// Parses the command line and starts the PC with the chosen backend:
+//   [PATH]            a folder to run in, or (opens_archives) an archive to read as the folder
+//   --headless [--keys SCRIPT] [--dump LIST] [--dump-vga FILE.ppm]   scripted, no display
+//   --terminal        the terminal backend (the default when stdin and stdout are a terminal)
+//   --window [--square]  the SDL window (the default when there is no terminal but a display)
+//   --help, --version
+// A bad command line prints a message to stderr and ends with status 2; --help and --version
+// print to stdout and end with status 0. With no arguments the program runs as it always did.
+void start(int argc, char** argv, const ProgramInfo& info);
+
+}  // namespace pc
