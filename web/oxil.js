@@ -1,17 +1,15 @@
 // The pages' side of the programs: runs the viewer (index.html) or the loader (loader.html),
 // a fresh emscripten instance for each start, on an art pack, puts its frames on the canvas, queues the keys typed or tapped, and opens the
 // packs a user gives: a dropped folder or ZIP, files picked, or ?pack=NAME.zip beside the page.
-// Everything is unpacked here, in the browser's memory; nothing is sent anywhere.
+// A ZIP is unzipped here, in the browser's memory, and its entries handed to the program as
+// they are: the program makes them its volume by the same rules as the desktop's (names,
+// aliases, order, bounds). Nothing is sent anywhere.
 //
 // Address parameters: pack=NAME.zip (a ZIP in the page's folder), keys=SCRIPT (a scripted run
 // on the virtual clock, as the programs' --headless --keys; the tests use it).
 // window.oxil holds the page's state for the tests and the figures.
 'use strict';
 (() => {
-  // The bounds the viewer keeps for archives: an entry that unpacks to more than this is left
-  // out, and the pack as a whole stops at 64 MiB.
-  const MAX_ENTRY_BYTES = 16 << 20;
-  const MAX_PACK_BYTES = 64 << 20;
   const MAX_QUEUED_KEYS = 32;
 
   const params = new URLSearchParams(location.search);
@@ -28,13 +26,14 @@
     frames: 0,         // frames drawn
     frameTimes: [],    // when the last frames were drawn (performance.now())
     pack: 'the bundled pack',
-    files: [],         // names of the pack's files
-    skipped: [],       // entries left out, with the reason
+    files: [],         // paths of the pack's entries handed to the program
   });
 
   let queue = [];
   let current = null;  // the running instance's Module
-  let files = null;    // null: the bundled pack; else a Map of file name to bytes
+  // null: the bundled pack; else the pack's entries, [{ path, data }] (and `raw`, a ZIP
+  // entry's path as the program gets it)
+  let files = null;
 
   function say(text) { status.textContent = text; }
 
@@ -107,12 +106,12 @@
     again.hidden = true;
     oxil.state = 'running';
     oxil.status = null;
-    const args = ['--folder', files ? '/pack' : '/art'];
+    const args = files ? ['--entries', '/pack'] : ['--folder', '/art'];
     if (params.has('keys')) args.push('--keys', params.get('keys'));
     const given = files;
     const module = {
       print: (t) => console.log(t),
-      printErr: (t) => console.warn(t),
+      printErr: (t) => { console.warn(t); module.oxilError = t; },
       oxilShow: (bytes, w, h) => show(module, bytes, w, h),
       oxilTakeKey: () => (module.oxilStop ? { stop: true } : module === current ? queue.shift() : null),
       oxilEnded: (code) => {
@@ -120,14 +119,23 @@
         oxil.state = 'ended';
         oxil.status = code;
         again.hidden = false;
-        say(code === 2 ? `${programName} could not start.` : `${programName} has ended.`);
+        const why = module.oxilError ? `: ${module.oxilError}` : '.';
+        say(code === 2 ? `${programName} could not start${why}` : `${programName} has ended.`);
       },
       oxilPlayTune: (bytes, loop) => { if (module === current && window.oxilTune) window.oxilTune.play(bytes, loop); },
       oxilStopTune: () => { if (window.oxilTune) window.oxilTune.stop(); },
+      // The entries go in under their numbers, their paths in a list (platform/dos/web_volume.cpp).
       preRun: [() => {
         if (!given) return;
         module.FS.mkdir('/pack');
-        for (const [name, data] of given) module.FS.writeFile(`/pack/${name}`, data);
+        const paths = [];
+        given.forEach(({ path, raw, data }, i) => {
+          module.FS.writeFile(`/pack/${i}`, data);
+          paths.push(raw || new TextEncoder().encode(path), new Uint8Array(1));
+        });
+        const list = new Uint8Array(paths.reduce((n, p) => n + p.length, 0));
+        paths.reduce((at, p) => { list.set(p, at); return at + p.length; }, 0);
+        module.FS.writeFile('/pack/paths', list);
       }],
     };
     current = module;
@@ -143,71 +151,56 @@
   again.addEventListener('click', run);
 
   // --- Packs -----------------------------------------------------------------------------
-  // A file of a pack goes in under its own name, without its folders, as the DOS directory
-  // search shows one folder. Names with control characters, absolute names and names that
-  // climb out (..) are left out, as are a second file of the same name and anything past the
-  // size bounds.
-  function entryName(path) {
-    if (/[\x00-\x1f\x7f]/.test(path)) return { error: 'a control character in the name' };
-    const p = path.replace(/\\/g, '/');
-    if (p.startsWith('/') || /^[A-Za-z]:/.test(p)) return { error: 'an absolute name' };
-    const parts = p.split('/');
-    if (parts.includes('..')) return { error: 'a name that leaves its folder' };
-    const base = parts[parts.length - 1];
-    if (base === '' || base === '.') return { folder: true };
-    return { name: base };
-  }
-
-  function newPack() {
-    return { files: new Map(), skipped: [], total: 0 };
-  }
-
-  // Checks an entry before it is read: true when it may go in (its name is then reserved).
-  function admit(pack, path, size) {
-    const e = entryName(path);
-    if (e.folder) return null;
-    const skip = (why) => { pack.skipped.push(`${JSON.stringify(path)}: ${why}`); return null; };
-    if (e.error) return skip(e.error);
-    if (pack.files.has(e.name)) return skip('a second file of that name');
-    if (size > MAX_ENTRY_BYTES) return skip('larger than 16 MiB');
-    if (pack.total + size > MAX_PACK_BYTES) return skip('the pack passes 64 MiB');
-    pack.total += size;
-    pack.files.set(e.name, null);
-    return e.name;
-  }
-
+  // A pack is the list of its entries, each with its path inside the pack (a ZIP's name, or
+  // the path inside a dropped folder) and its bytes; folders themselves are no entries.
   function isZip(bytes) {
     return bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4;
   }
 
-  function unzipInto(pack, bytes) {
+  // Each entry of a ZIP's central directory: its name as the bytes stored (fflate gives it
+  // decoded) and whether a DOS or Windows archiver made it.
+  function storedNames(bytes) {
     const names = new Map();
-    const out = fflate.unzipSync(bytes, {
-      filter: (f) => {
-        const name = admit(pack, f.name, f.originalSize);
-        if (name) names.set(f.name, name);
-        return name !== null;
-      },
-    });
-    for (const [path, data] of Object.entries(out)) {
-      const name = names.get(path);
-      if (name) pack.files.set(name, data);
+    const dv = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    let end = bytes.length - 22;
+    while (end >= 0 && dv.getUint32(end, true) !== 0x06054b50) end--;
+    if (end < 0) return names;
+    let at = dv.getUint32(end + 16, true);
+    for (let n = dv.getUint16(end + 10, true); n > 0 && at + 46 <= bytes.length; n--) {
+      if (dv.getUint32(at, true) !== 0x02014b50) break;
+      const length = dv.getUint16(at + 28, true);
+      const raw = bytes.slice(at + 46, at + 46 + length);
+      const utf8 = (dv.getUint16(at + 8, true) & 0x800) !== 0;
+      const name = utf8 ? new TextDecoder().decode(raw) : String.fromCharCode(...raw);
+      names.set(name, { raw, dos: bytes[at + 5] === 0 });
+      at += 46 + length + dv.getUint16(at + 30, true) + dv.getUint16(at + 32, true);
     }
+    return names;
+  }
+
+  // A ZIP's entries with their paths as libarchive reads them on the desktop: the stored bytes,
+  // and, for an entry of a DOS or Windows archiver whose path has no '/', '\' as the folder
+  // separator.
+  function unzip(bytes) {
+    const names = storedNames(bytes);
+    const out = fflate.unzipSync(bytes, { filter: (f) => !f.name.endsWith('/') });
+    return Object.entries(out).map(([name, data]) => {
+      const stored = names.get(name);
+      let raw = stored ? stored.raw : new TextEncoder().encode(name);
+      if (stored && stored.dos && !raw.includes(0x2f) && raw.includes(0x5c)) raw = raw.map((b) => (b === 0x5c ? 0x2f : b));
+      return { path: name, raw, data };
+    });
   }
 
   // Opens a pack from Files (picked or dropped): one ZIP is unpacked, anything else taken as
   // the files of a folder. `paths` gives each file's path inside a dropped folder.
   async function openFiles(list, label) {
     try {
-      const pack = newPack();
+      let pack = [];
       if (list.length === 1 && /\.zip$/i.test(list[0].file.name)) {
-        if (list[0].file.size > MAX_PACK_BYTES) throw new Error('the ZIP is larger than 64 MiB');
-        unzipInto(pack, new Uint8Array(await list[0].file.arrayBuffer()));
+        pack = unzip(new Uint8Array(await list[0].file.arrayBuffer()));
       } else {
-        for (const { file, path } of list) {
-          const name = admit(pack, path, file.size);
-          if (name) pack.files.set(name, new Uint8Array(await file.arrayBuffer()));
-        }
+        for (const { file, path } of list) pack.push({ path, data: new Uint8Array(await file.arrayBuffer()) });
       }
       use(pack, label);
     } catch (err) {
@@ -216,13 +209,10 @@
   }
 
   function use(pack, label) {
-    for (const [name, data] of pack.files) if (!data) pack.files.delete(name);
-    files = pack.files;
+    files = pack;
     oxil.pack = label;
-    oxil.files = [...files.keys()].sort();
-    oxil.skipped = pack.skipped;
-    const left = pack.skipped.length ? `; left out: ${pack.skipped.join(', ')}` : '';
-    say(`${label}: ${files.size} files${left}`);
+    oxil.files = pack.map((e) => e.path).sort();
+    say(`${label}: ${pack.length} files`);
     run();
   }
 
@@ -237,11 +227,8 @@
       const response = await fetch(name);
       if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
       const bytes = new Uint8Array(await response.arrayBuffer());
-      if (bytes.length > MAX_PACK_BYTES) throw new Error('the ZIP is larger than 64 MiB');
       if (!isZip(bytes)) throw new Error('not a ZIP file');
-      const pack = newPack();
-      unzipInto(pack, bytes);
-      use(pack, name);
+      use(unzip(bytes), name);
     } catch (err) {
       oxil.state = 'failed';
       say(`Cannot open ${name}: ${err.message || err}`);

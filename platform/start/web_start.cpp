@@ -13,6 +13,7 @@
 #include "platform/machine/machine.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/backends/web/web_backend.h"
+#include "platform/dos/archive_volume.h"
 #include "platform/dos/session.h"
 
 namespace pc {
@@ -50,11 +51,13 @@ bool refuse(const std::string& message) {
 }  // namespace
 
 bool web_start(int argc, char** argv) {
-  std::string folder, keys;
+  std::string folder, entries, keys;
   bool scripted = false;
   for (int i = 1; i < argc; ++i) {
     if (i + 1 < argc && std::strcmp(argv[i], "--folder") == 0) {
       folder = argv[++i];
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--entries") == 0) {
+      entries = argv[++i];
     } else if (i + 1 < argc && std::strcmp(argv[i], "--keys") == 0) {
       keys = argv[++i];
       scripted = true;
@@ -64,10 +67,11 @@ bool web_start(int argc, char** argv) {
   }
   if (!folder.empty() && chdir(folder.c_str()) != 0)
     return refuse("cannot open the folder " + folder);
+  std::string error;
+  if (!entries.empty() && !mount_archive(entries.c_str(), error)) return refuse(error);
   set_exit_handler(ended);
   if (scripted) {
     std::vector<KeyScriptItem> script;
-    std::string error;
     if (!parse_key_script(keys, script, error)) return refuse(error);
     start_with(std::make_unique<WebScriptBackend>(std::move(script)));
   } else {

@@ -1,14 +1,16 @@
 // Starting a program in the web page: its arguments come from the page's script
 // (Module.callMain), not from a shell.
-//   --folder DIR     the folder the program runs in (the bundled pack, or one the user gave)
-//   --keys SCRIPT    a scripted run on the virtual clock (see web_backend.h)
+//   --folder DIR     the folder the program runs in (the bundled pack)
+//   --entries DIR    the entries of a pack the user gave, unzipped by the page, as the volume
+//                    (platform/dos/web_volume.cpp)
+//   --keys SCRIPT    a scripted run on the virtual clock (the headless backend's key script)
 // The end of the program (exit status) is told to the page, Module.oxilEnded(status), which
 // keeps the final screen on the canvas and offers to start again.
 #pragma once
 
 namespace pc {
 
-// Returns false, after telling the page (status 2), on a bad argument or folder.
+// Returns false, after telling the page (status 2), on a bad argument, folder or pack.
 bool web_start(int argc, char** argv);
 
 }  // namespace pc

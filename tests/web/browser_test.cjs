@@ -125,7 +125,7 @@ const scenes = [  // the viewer's; the loader's picture is checked on its own be
 async function scripted(page, base, query, file = 'index.html') {
   await page.goto(`${base}/${file}?${query}`);
   await page.waitForFunction(() => window.oxil && window.oxil.state !== 'running' && window.oxil.state !== 'loading', { timeout: 60000 });
-  return page.evaluate(() => ({ state: window.oxil.state, status: window.oxil.status, files: window.oxil.files, skipped: window.oxil.skipped }));
+  return page.evaluate(() => ({ state: window.oxil.state, status: window.oxil.status, files: window.oxil.files }));
 }
 
 async function main() {
@@ -135,8 +135,10 @@ async function main() {
   fs.mkdirSync(expected);
   execFileSync(renderScreenshots, ['--art', art, '--out', expected], { stdio: 'inherit' });
 
-  // A pack as a ZIP: some of the bundled files, most inside a top folder, and entries the page
-  // must leave out. The same files in a folder give the expected menu.
+  // A pack as a ZIP: some of the bundled files, most inside a top folder, and entries with odd
+  // names. The same files in a folder give the expected menu of the picked files; the ZIP read
+  // by the desktop's rules gives the expected menu of the page's ZIP: the page hands its
+  // entries to the program, which makes them its volume by the same rules.
   const packFiles = ['LAKE.ANS', 'fire.ans', 'night city skyline.ans', 'loopsong.mod'];
   const packDir = path.join(tmp, 'pack');
   fs.mkdirSync(packDir);
@@ -147,16 +149,24 @@ async function main() {
   }
   const hostile = ['../ESCAPE.ANS', '/ABSOLUTE.ANS', 'BELL\x07.ANS', 'C:\\DRIVE.ANS', 'group-pack/LAKE.ANS'];
   for (const h of hostile) zip[h] = fs.readFileSync(path.join(art, 'PLANET.ANS'));
-  // A bomb: 20 MiB of zeros, a few KiB packed, over the bound of one entry.
+  // A bomb: 20 MiB of zeros, a few KiB packed, of which a file keeps its head and its tail.
   hostile.push('group-pack/ZEROS.ANS');
   zip['group-pack/ZEROS.ANS'] = [new Uint8Array(20 << 20), { level: 9 }];
   const www = path.join(tmp, 'www');
   fs.mkdirSync(www);
   fs.writeFileSync(path.join(www, 'test-pack.zip'), fflate.zipSync(zip));
   fs.writeFileSync(path.join(www, 'broken.zip'), Buffer.from('PK\x03\x04 this is not a whole archive'));
+  // 41 files that keep 1 MiB each: past what the desktop keeps of an archive.
+  const big = {};
+  for (let i = 0; i < 41; i++) big[`Z${i}.ANS`] = [new Uint8Array(1 << 20).fill(i + 1), { level: 9 }];
+  fs.writeFileSync(path.join(www, 'big.zip'), fflate.zipSync(big));
   const packExpected = path.join(tmp, 'pack-expected');
   fs.mkdirSync(packExpected);
   execFileSync(renderScreenshots, ['--art', packDir, '--out', packExpected], { stdio: 'inherit' });
+  const zipExpected = path.join(tmp, 'zip-expected');
+  fs.mkdirSync(zipExpected);
+  execFileSync(renderScreenshots, ['--art', path.join(www, 'test-pack.zip'), '--out', zipExpected], { stdio: 'inherit' });
+  const zipEntries = Object.keys(zip).sort();
 
   const server = await serve([path.resolve(site), www]);
   const base = `http://127.0.0.1:${server.address().port}`;
@@ -235,12 +245,12 @@ async function main() {
       check(t.status === 0 && t.tune === 'stopped', `a key stops the tune and ends the loader: status ${t.status}, tune ${t.tune}`);
     }
 
-    // A ZIP named in the address: its files, not the ones left out, in the menu.
+    // A ZIP named in the address: every entry handed over, the menu the desktop shows of it.
     const end = await scripted(page, base, 'pack=test-pack.zip&keys=');
-    diff = difference(await canvasPicture(page), readPng(path.join(packExpected, 'menu.png')));
-    const listed = JSON.stringify(end.files) === JSON.stringify([...packFiles].sort());
-    check(end.status === 124 && !diff && listed && end.skipped.length === hostile.length,
-      `?pack=test-pack.zip lists its ${end.files.length} files, leaves out ${end.skipped.length}: ${diff}`);
+    diff = difference(await canvasPicture(page), readPng(path.join(zipExpected, 'menu.png')));
+    const listed = JSON.stringify(end.files) === JSON.stringify(zipEntries);
+    check(end.status === 124 && !diff && listed,
+      `?pack=test-pack.zip hands over its ${end.files.length} entries and shows the desktop's menu of it: ${diff}`);
     for (const [query, want] of [['pack=broken.zip', /Cannot open broken.zip/], ['pack=missing.zip', /Cannot open missing.zip: 404/],
       ['pack=..%2Fsecret.zip', /must be a ZIP beside the page/]]) {
       await page.goto(`${base}/index.html?${query}`);
@@ -248,6 +258,12 @@ async function main() {
       const text = await page.$eval('#status', (e) => e.textContent);
       check(want.test(text), `${query}: "${text}"`);
     }
+    // The desktop's bounds hold in the page, with the desktop's words.
+    await page.goto(`${base}/index.html?pack=big.zip`);
+    await page.waitForFunction(() => window.oxil.state === 'ended', { timeout: 30000 });
+    const bigText = await page.$eval('#status', (e) => e.textContent);
+    check(/could not start: the files of the archive hold more than 40 MiB; unpack it to view it$/.test(bigText),
+      `?pack=big.zip: "${bigText}"`);
     // The same ZIP dropped onto the picture, and the pack's files picked, on the real clock.
     await page.goto(`${base}/index.html`);
     await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
@@ -257,9 +273,9 @@ async function main() {
       dt.items.add(new File([bytes], 'test-pack.zip'));
       document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
     });
-    diff = await waitForPicture(page, readPng(path.join(packExpected, 'menu.png')), 30000);
+    diff = await waitForPicture(page, readPng(path.join(zipExpected, 'menu.png')), 30000);
     let files = await page.evaluate(() => window.oxil.files);
-    check(!diff && JSON.stringify(files) === JSON.stringify([...packFiles].sort()), `a dropped ZIP shows its files ${diff}`);
+    check(!diff && JSON.stringify(files) === JSON.stringify(zipEntries), `a dropped ZIP shows its files ${diff}`);
     await page.goto(`${base}/index.html`);
     await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
     const picker = await page.$('#pick-files');

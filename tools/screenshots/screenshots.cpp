@@ -6,6 +6,7 @@
 //
 //   render-screenshots --art DIR --out DIR               writes every picture into --out
 //   render-screenshots --art DIR --out DIR --check DIR   and compares them with those in --check
+// The art pack may also be an archive (--art PACK.zip), read as the programs read one.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "png.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/frontend/menu.h"
+#include "platform/dos/archive_volume.h"
 #include "platform/dos/session.h"
 
 namespace {
@@ -116,7 +118,16 @@ bool shoot(const Scene& scene, const std::string& art, const std::string& path) 
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    if (chdir(art.c_str()) != 0) {
+    // A pack as a folder, which the run changes into, or as an archive, read as the volume
+    // (the browser tests draw a pack the page unzipped against the same ZIP read here).
+    std::error_code not_a_file;
+    std::string error;
+    if (std::filesystem::is_regular_file(art, not_a_file)) {
+      if (!pc::mount_archive(art.c_str(), error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        _exit(1);
+      }
+    } else if (chdir(art.c_str()) != 0) {
       std::perror(art.c_str());
       _exit(1);
     }
@@ -124,7 +135,6 @@ bool shoot(const Scene& scene, const std::string& art, const std::string& path) 
     // everywhere and plays nothing.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::vector<pc::KeyScriptItem> script;
-    std::string error;
     if (!pc::parse_key_script(scene.keys, script, error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       _exit(1);
@@ -172,7 +182,7 @@ std::string compare(const std::string& fresh, const std::string& kept) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: render-screenshots --art DIR --out DIR [--check DIR]\n");
+  std::fprintf(stderr, "usage: render-screenshots --art DIR|ARCHIVE --out DIR [--check DIR]\n");
   return 2;
 }
 
