@@ -26,7 +26,7 @@ EGA = [
 TEXT_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 FONT_PATH = "/usr/share/consolefonts/default8x16.psf.gz"
 BUILT_FONTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build",
-                           "platform", "window", "fonts.cpp")
+                           "platform", "render", "fonts.cpp")
 
 
 def decode(data):

@@ -1,4 +1,4 @@
-// The web page's backends (emscripten): frames drawn by the window's pixel renderer and put on
+// The web page's backends (emscripten): frames drawn by the pixel renderer and put on
 // the page's <canvas>, keys from the page's key events and buttons.
 //
 // The programs stay procedural: a wait yields to the browser (emscripten_sleep, with Asyncify)
@@ -15,7 +15,7 @@
 
 namespace pc {
 
-// Draws a frame on the page's canvas through the window's renderer.
+// Draws a frame on the page's canvas through the pixel renderer.
 void web_show_frame(const Frame& frame);
 
 // The interactive page: the real clock, keys from the page.
