@@ -1,5 +1,5 @@
-// The MOD-player kit's five operations, on the mixer (libxmp) and the outputs (SDL2 audio or
-// silent) of platform/modkit/.
+// The MOD-player kit's five operations, on the mixer (libxmp, mixer.cpp) and the outputs (SDL2
+// audio or silent, output.cpp).
 #include "modkit.h"
 
 #include <cctype>
