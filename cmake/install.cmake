@@ -17,6 +17,8 @@ set(OXIL_PACKAGE oxil)
 set(OXIL_ART_DIR ${CMAKE_INSTALL_FULL_DATADIR}/${OXIL_PACKAGE}/art)
 set(OXIL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${OXIL_PACKAGE})
 set(OXIL_DOC_FULL_DIR ${CMAKE_INSTALL_FULL_DATADIR}/doc/${OXIL_PACKAGE})
+# The programs look for the art pack beside themselves, so that the installed tree may move.
+file(RELATIVE_PATH OXIL_ART_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${OXIL_ART_DIR})
 # The date of this version, in seconds since 1970 (date -u -d 2026-12-12 +%s): the man pages
 # and the Debian changelog carry it, so that a build gives the same files whenever it runs.
 # Change it together with project(... VERSION ...).
@@ -24,6 +26,7 @@ set(OXIL_RELEASE_EPOCH 1797033600)
 set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} ${OXIL_RELEASE_EPOCH})
 string(TIMESTAMP OXIL_RELEASE_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP OXIL_RELEASE_YEAR "%Y" UTC)
 string(TIMESTAMP OXIL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
 set(OXIL_MAINTAINER "Oxil ANSi Viewer developers <oxil@example.org>"
