@@ -140,7 +140,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${OXIL_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${OXIL_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ANSI art viewer and music intro in the style of 1990s DOS")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -158,7 +157,8 @@ set(CPACK_DEBIAN_OXIL-WINDOW_PACKAGE_NAME ${OXIL_WINDOW_PACKAGE})
 set(CPACK_DEBIAN_OXIL_PACKAGE_RECOMMENDS ${OXIL_WINDOW_PACKAGE})
 set(CPACK_DEBIAN_OXIL-WINDOW_PACKAGE_DEPENDS
     "${OXIL_PACKAGE} (= ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})")
-# CPack writes the summary as the synopsis line, then this.
+# Each package's synopsis line, then its description (no CPACK_PACKAGE_DESCRIPTION_SUMMARY,
+# which CPack would put in front of both).
 set(CPACK_DEBIAN_OXIL_DESCRIPTION
     "ANSI art viewer and music intro in the style of 1990s DOS
 oxil-viewer browses a folder of ANSI art: a catalogue of the files with their

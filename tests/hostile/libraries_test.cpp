@@ -55,6 +55,7 @@ TEST(Libraries, HeadlessRunsLoadNoDisplayOrAudioLibrary) {
     EXPECT_NE(r.err.find("file=libstdc++"), std::string::npos) << c.name << ": the listing works";
     EXPECT_EQ(display_or_audio(r.err), "") << c.name;
     EXPECT_EQ(r.err.find("oxil-"), std::string::npos) << c.name << ": no module loaded";
+    EXPECT_EQ(r.err.find("libsixel"), std::string::npos) << c.name << ": no sixel encoder";
   }
 }
 
@@ -99,6 +100,7 @@ TEST(Libraries, TerminalRunLoadsNoDisplayOrAudioLibrary) {
   EXPECT_NE(maps.find("libc.so"), std::string::npos) << "the maps can be read";
   EXPECT_EQ(display_or_audio(maps), "");
   EXPECT_EQ(maps.find("oxil-"), std::string::npos) << "no module loaded";
+  EXPECT_EQ(maps.find("libsixel"), std::string::npos) << "no sixel encoder before a sixel picture";
   kill(pid, SIGTERM);
   EXPECT_TRUE(wait_for([&] { return t.child("viewer") == 0; }));
 }
