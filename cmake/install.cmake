@@ -7,7 +7,8 @@
 #     MANDIR/man1/oxil-viewer.1, oxil-loader.1
 #     DATADIR/oxil/art/        the bundled art pack, with the loader's tune loopsong.mod
 #     DOCDIR (DATAROOTDIR/doc/oxil)   README.md and COPYING
-#     DATADIR/applications, icons, metainfo, and the shell completions (cmake/desktop.cmake)
+#     DATADIR/applications, icons, metainfo (cmake/desktop.cmake)
+#     DATADIR/bash-completion, zsh, fish   the shell completions
 # Every folder is GNUInstallDirs' and may be set at configure time (-DCMAKE_INSTALL_DOCDIR=...).
 #
 # The programs find the art pack and their modules beside themselves, and the man pages are
@@ -123,6 +124,23 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/art/ DESTINATION ${OXIL_ART_SUB
         COMPONENT ${OXIL_PACKAGE})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/COPYING
         DESTINATION ${OXIL_DOC_DIR} COMPONENT ${OXIL_PACKAGE})
+
+# --- Shell completions, where bash-completion, zsh and fish look for them --------------------
+# bash and fish load a command's file by its name: the one file goes in under each name. zsh's
+# vendor folder is Debian's for /usr; elsewhere zsh looks in site-functions.
+set(completions ${PROJECT_SOURCE_DIR}/packaging/completions)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(zsh_dir ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+else()
+  set(zsh_dir ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+endif()
+foreach(program oxil-viewer oxil-loader)
+  install(FILES ${completions}/oxil.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME ${program} COMPONENT ${OXIL_PACKAGE})
+  install(FILES ${completions}/oxil.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
+          RENAME ${program}.fish COMPONENT ${OXIL_PACKAGE})
+endforeach()
+install(FILES ${completions}/_oxil DESTINATION ${zsh_dir} COMPONENT ${OXIL_PACKAGE})
 
 # --- make uninstall -------------------------------------------------------------------------
 # Removes what the last install wrote (install_manifest.txt), under the same DESTDIR.
