@@ -30,3 +30,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/${OXIL_DESKTOP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${OXIL_WINDOW_PACKAGE})
 install(FILES ${desktop_dir}/${OXIL_DESKTOP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ${OXIL_WINDOW_PACKAGE})
+# For lintian only: the entry's program is in the package this one depends on.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/oxil-window.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${OXIL_WINDOW_PACKAGE}
+        COMPONENT ${OXIL_WINDOW_PACKAGE} EXCLUDE_FROM_ALL)
