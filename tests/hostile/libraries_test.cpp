@@ -52,7 +52,7 @@ TEST(Libraries, HeadlessRunsLoadNoDisplayOrAudioLibrary) {
   for (const auto& c : cases) {
     Result r = traced_headless(c.program, dir.path(), c.keys, c.dumps);
     EXPECT_TRUE(r.exited && r.status == c.status) << c.name << ": " << r.how();
-    EXPECT_NE(r.err.find("file=libstdc++"), std::string::npos) << c.name << ": the listing works";
+    EXPECT_NE(r.err.find("file=libc.so"), std::string::npos) << c.name << ": the listing works";
     EXPECT_EQ(display_or_audio(r.err), "") << c.name;
     EXPECT_EQ(r.err.find("oxil-"), std::string::npos) << c.name << ": no module loaded";
     EXPECT_EQ(r.err.find("libsixel"), std::string::npos) << c.name << ": no sixel encoder";
