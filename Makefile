@@ -4,12 +4,14 @@
 #               off, the web page), check the formatting and run every test, the package and browser ones too
 # Installing and packaging:
 #   make install [PREFIX=/usr/local] [DESTDIR=]   oxil-viewer, oxil-loader, man pages, art pack
-#   make package        the Debian package ./oxil_*.deb (built in build-package/), checked by lintian
+#   make uninstall [DESTDIR=]   removes what make install put in place
+#   make package        the Debian packages ./oxil_*.deb and ./oxil-window_*.deb (built in
+#                       build-package/), checked by lintian
 #   make screenshots    renders the pictures in docs/ afresh
 # The web page (emscripten): make web builds it into build-web/site/; make web-figures prints
 # its figures from headless chromium.
-.PHONY: run test deps deps-run build build-test build-asan build-release bench fuzz clean \
-  install package screenshots web web-figures
+.PHONY: run test deps deps-run deps-package build build-test build-asan build-release bench fuzz \
+  clean install uninstall package screenshots web web-figures
 
 JOBS ?= $(shell nproc)
 BUILD := build
@@ -24,6 +26,9 @@ deps-run:
 
 deps:
 	@scripts/install-deps test
+
+deps-package:
+	@scripts/install-deps package
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -74,15 +79,18 @@ web-figures: web build-test
 bench: build-test
 	@scripts/run-bench $(BUILD)
 
-# The art pack's folder is compiled into the programs, so the build is configured for PREFIX.
+# Builds only what is installed (the programs, their modules, the man pages and the desktop
+# files), then installs it for PREFIX: the programs find their art pack beside themselves.
 install: deps-run $(BUILD)/build.ninja
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
-	cmake --build $(BUILD) -j $(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target installed-files
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-package: deps
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+package: deps-package
 	@scripts/make-package $(PACKAGE_BUILD)
-	cp $(PACKAGE_BUILD)/oxil_*.deb .
+	cp $(PACKAGE_BUILD)/oxil_*.deb $(PACKAGE_BUILD)/oxil-window_*.deb .
 
 screenshots: build
 	cmake --build $(BUILD) --target screenshots
@@ -91,4 +99,5 @@ fuzz: deps
 	@scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD) build-fuzz oxil_*.deb
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD) build-fuzz oxil_*.deb \
+	  oxil-window_*.deb

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Whole-process figures of the viewer: the bare start-up in an empty folder beside a trivial
-process (`true`) and the shared libraries it loads, start-up time to a menu that takes keys (the 25 paced
+process (`true`) and `tail -c 1 /dev/null`, and the shared libraries it loads, start-up time to a menu that takes keys (the 25 paced
 rise steps cost nothing on the headless PC's virtual clock), peak memory, idle CPU and idle
 wakeups in the terminal backend (in tmux) and in the window, and the time the exit takes on a
 slow terminal against a fast one. Prints one table row per figure."""
@@ -78,7 +78,7 @@ def file_cost_rows(directory, runs=15):
     tail, start, tail_cpu, start_cpu = mid(tails), mid(starts), mid(tail_cpus), mid(start_cpus)
     return [("`tail -q -c 129` over the same 1,759 files, wall (CPU)",
              "%.1f ms (%.1f ms)" % (tail * 1000, tail_cpu * 1000)),
-            ("viewer start to menu over them, wall (CPU), against that tail",
+            ("viewer start to menu over them, wall (CPU), against that tail (goal: within 1.3x)",
              "%.1f ms (%.1f ms), %.2fx (%.2fx)" % (start * 1000, start_cpu * 1000, start / tail,
                                                   start_cpu / tail_cpu))]
 
@@ -110,16 +110,19 @@ DISPLAY_AND_AUDIO = ("libSDL2", "libX11", "libwayland", "libpulse", "libasound")
 
 
 def bare_start(directory, runs=41):
-    """Median wall time of `viewer --headless --dump state` and of `true`, run alternately."""
+    """Median wall times of `viewer --headless --dump state`, of `true` and of
+    `tail -c 1 /dev/null` (a small C++-free program that opens and reads a file, as the viewer's
+    start does at the least), run alternately."""
     viewer_run = [viewer, "--headless", "--dump", "state"]
     trivial = [shutil.which("true") or "/bin/true"]
-    times = {0: [], 1: []}
+    tail = [shutil.which("tail") or "/usr/bin/tail", "-c", "1", "/dev/null"]
+    times = {0: [], 1: [], 2: []}
     for _ in range(runs):
-        for k, argv in enumerate((viewer_run, trivial)):
+        for k, argv in enumerate((viewer_run, trivial, tail)):
             t = time.perf_counter()
             subprocess.run(argv, cwd=directory, stdout=subprocess.DEVNULL)
             times[k].append(time.perf_counter() - t)
-    return [sorted(times[k])[runs // 2] for k in (0, 1)]
+    return [sorted(times[k])[runs // 2] for k in (0, 1, 2)]
 
 
 def loaded_libraries(directory):
@@ -289,11 +292,13 @@ def window_idle(directory, seconds=10):
 def main():
     rows = []
     with tempfile.TemporaryDirectory() as d:
-        viewer_s, true_s = bare_start(d)
+        viewer_s, true_s, tail_s = bare_start(d)
         libraries = loaded_libraries(d)
     rows.append(("viewer --headless --dump state, empty folder", "%.2f ms" % (viewer_s * 1000)))
     rows.append(("true (a trivial process), same runs", "%.2f ms" % (true_s * 1000)))
-    rows.append(("  ratio (goal: within 2x)", "%.2fx" % (viewer_s / true_s)))
+    rows.append(("tail -c 1 /dev/null, same runs", "%.2f ms" % (tail_s * 1000)))
+    rows.append(("  ratio to true (goal: within 2x)", "%.2fx" % (viewer_s / true_s)))
+    rows.append(("  ratio to tail (goal: within 1.3x)", "%.2fx" % (viewer_s / tail_s)))
     rows.append(("  shared libraries loaded", "%d: %s" % (len(libraries), " ".join(libraries))))
     bad = [n for n in libraries if n.startswith(DISPLAY_AND_AUDIO)]
     rows.append(("  display or audio libraries among them", ", ".join(bad) if bad else "none"))

@@ -6,7 +6,9 @@
 // aliases, order, bounds). Nothing is sent anywhere.
 //
 // Address parameters: pack=NAME.zip (a ZIP in the page's folder), keys=SCRIPT (a scripted run
-// on the virtual clock, as the programs' --headless --keys; the tests use it).
+// on the virtual clock, as the programs' --headless --keys; the tests use it), and the viewer's
+// start options as on its command line: display=, lines=, speed=, mask=, column=
+// (?display=scroll&lines=50).
 // window.oxil holds the page's state for the tests and the figures.
 'use strict';
 (() => {
@@ -108,6 +110,10 @@
     oxil.status = null;
     const args = files ? ['--entries', '/pack'] : ['--folder', '/art'];
     if (params.has('keys')) args.push('--keys', params.get('keys'));
+    if (!loader) {
+      for (const name of ['display', 'lines', 'speed', 'mask', 'column'])
+        if (params.has(name)) args.push(`--${name}`, params.get(name));
+    }
     const given = files;
     const module = {
       print: (t) => console.log(t),

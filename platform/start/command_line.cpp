@@ -1,73 +1,125 @@
-// The programs' command line: the folder or archive to work in, which backend runs the PC, and
-// the headless script and dumps.
+// The programs' command line: the folder or archive to work in, which backend runs the PC, the
+// program's own start options, and the headless script and dumps.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "platform/dos/archive_volume.h"
 #include "platform/backends/headless/headless_backend.h"
-#include "platform/machine/machine.h"
-#include "platform/dos/modules.h"
 #include "platform/backends/terminal/terminal_backend.h"
+#include "platform/backends/terminal/terminfo.h"
 #include "platform/backends/window/window_module.h"
-#include "platform/start/start.h"
+#include "platform/dos/archive_volume.h"
+#include "platform/dos/modules.h"
 #include "platform/dos/session.h"
+#include "platform/machine/machine.h"
+#include "platform/start/start.h"
 
 namespace pc {
 
 namespace {
 
+constexpr int HELP_COLUMN = 20;  // where the explanations of --help begin
+
+// One option of --help: its name, then its explanation from HELP_COLUMN (on the next line when
+// the name is too wide); the explanation's further lines are separated by \n.
+void help_entry(FILE* out, const std::string& name, const char* text) {
+  std::string line = "  " + name;
+  if (line.size() + 2 > HELP_COLUMN) {
+    std::fprintf(out, "%s\n", line.c_str());
+    line.clear();
+  }
+  line.resize(HELP_COLUMN, ' ');
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n') {
+      std::fprintf(out, "%s\n", line.c_str());
+      line.assign(HELP_COLUMN, ' ');
+    } else {
+      line += *p;
+    }
+  }
+  std::fprintf(out, "%s\n", line.c_str());
+}
+
 void usage(const ProgramInfo& info, FILE* out) {
-  std::fprintf(
-      out,
-      "Usage: %s [--terminal | --window [--square] | --headless [options]] [PATH]\n"
-      "%s\n"
-      "\n"
-      "With no options the program runs in this terminal, or in a window when there is\n"
-      "no terminal but a display.\n"
-      "\n"
-      "%s"
-      "\n"
-      "  --terminal        run in the terminal (standard input and output)\n"
-      "  --window          run in a pixel-exact VGA window (SDL2)\n"
-      "  --square          with --window: square dots instead of the 4:3 monitor shape\n"
-      "  --headless        run without a display, on a virtual clock, for scripts and tests\n"
-      "  --keys SCRIPT     with --headless: keys to type, comma-separated: key names\n"
-      "                    (F1..F12, Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins,\n"
-      "                    Del, Enter, Esc, Backspace, Tab, Space, Comma, a letter, digit\n"
-      "                    or sign; prefixes Shift+, Ctrl+, Alt+), key words in hex\n"
-      "                    (0x3B00), and wait:N (N frames of 1/70 s pass first)\n"
-      "  --dump LIST       with --headless: print screen, text, dac and/or state\n"
-      "                    (comma-separated) when the program ends, or when it asks for a\n"
-      "                    key after the script is used up (then the exit status is 124)\n"
-      "  --dump-vga FILE   with --headless: also write the 320x200 picture as a PPM file\n"
-      "  --help            show this help\n"
-      "  --version         show the version\n"
-      "\n"
-      "In terminals that keep F1 or F10 for themselves, Alt+1 .. Alt+8 (or Esc then a digit)\n"
-      "give F1 .. F8.\n"
-      "\n"
-      "The bundled art pack, with the loader's tune loopsong.mod, is in\n"
-      "%s\n",
-      info.name, info.summary,
-      info.opens_archives
-          ? "  PATH              a folder to run in instead of the current one, or an archive\n"
-            "                    (ZIP, RAR, 7z, LHA/LZH, tar with gzip, bzip2 or xz, and\n"
-            "                    others that libarchive reads) whose files, from all of its\n"
-            "                    folders, are shown as one folder; nothing is unpacked to disk\n"
-          : "  PATH              a folder to run in instead of the current one\n",
-      OXIL_ART_DIR);
+  std::fprintf(out,
+               "Usage: %s [OPTION]... [PATH]\n"
+               "%s\n"
+               "\n"
+               "With no options the program runs in this terminal, or in a window when there is\n"
+               "no terminal but a display. An option's value may follow it or be joined to it\n"
+               "with '=' (--keys Enter, --keys=Enter).\n"
+               "\n",
+               info.name, info.summary);
+  help_entry(out, "PATH",
+             info.opens_archives ? "a folder to run in instead of the current one, or an\n"
+                                   "archive (ZIP, RAR, 7z, LHA/LZH, tar with gzip, bzip2 or\n"
+                                   "xz, and others that libarchive reads) whose files, from\n"
+                                   "all of its folders, are shown as one folder; nothing is\n"
+                                   "unpacked to disk"
+                                 : "a folder to run in instead of the current one");
+  std::fprintf(out, "\nWhere it runs (one of):\n");
+  help_entry(out, "--terminal", "run in the terminal (standard input and output)");
+  help_entry(out, "--window", "run in a pixel-exact VGA window (SDL2)");
+  help_entry(out, "--square", "with --window: square dots instead of the 4:3 monitor shape");
+  help_entry(out, "--headless", "run without a display, on a virtual clock, for scripts");
+  if (!info.options.options.empty()) {
+    std::fprintf(out,
+                 "\nStart options (each sets what its key in the menu sets, before the menu\n"
+                 "rises; nothing is kept for the next run):\n");
+    for (const ProgramOption& o : info.options.options)
+      help_entry(out, std::string("--") + o.name + "=" + o.value, o.help);
+  }
+  std::fprintf(out, "\nScripted runs:\n");
+  help_entry(out, "--keys SCRIPT",
+             "with --headless: keys to type, comma-separated: key\n"
+             "names (F1..F12, Up, Down, Left, Right, PgUp, PgDn, Home,\n"
+             "End, Ins, Del, Enter, Esc, Backspace, Tab, Space, Comma,\n"
+             "a letter, digit or sign; prefixes Shift+, Ctrl+, Alt+),\n"
+             "key words in hex (0x3B00), and wait:N (N frames of\n"
+             "1/70 s pass first)");
+  help_entry(out, "--dump LIST",
+             "with --headless: print screen, text, dac and/or state\n"
+             "(comma-separated) when the program ends, or when it asks\n"
+             "for a key after the script is used up (status 124)");
+  help_entry(out, "--dump-vga FILE", "with --headless: also write the 320x200 picture as PPM");
+  std::fprintf(out, "\n");
+  help_entry(out, "-h, --help", "show this help and exit");
+  help_entry(out, "--version", "show the version and exit");
+  std::fprintf(out,
+               "\n"
+               "In terminals that keep F1 or F10 for themselves, Alt+1 .. Alt+8 (or Esc then a\n"
+               "digit) give F1 .. F8. NO_COLOR is not followed: the colours are the art.\n"
+               "\n"
+               "The bundled art pack, with the loader's tune loopsong.mod, is in\n"
+               "%s\n",
+               art_folder().c_str());
+}
+
+void version(const ProgramInfo& info) {
+  std::printf(
+      "%s (Oxil ANSi Viewer) %s\n"
+      "Copyright (C) %s Oxil ANSi Viewer developers.\n"
+      "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n",
+      info.name, PROJECT_VERSION, OXIL_COPYRIGHT_YEAR);
 }
 
 [[noreturn]] void bad_usage(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, message.c_str(), info.name);
+  std::exit(2);
+}
+
+// Switches that cannot go together: one line, as a script's log wants it.
+[[noreturn]] void conflict(const ProgramInfo& info, const std::string& message) {
+  std::fprintf(stderr, "%s: %s (see '%s --help')\n", info.name, message.c_str(), info.name);
   std::exit(2);
 }
 
@@ -107,7 +159,40 @@ std::string absolute(const std::string& name) {
   return out;
 }
 
+// "/a/bin/../share/x" as "/a/share/x": a folder named from the program's own.
+std::string without_dot_dots(const std::string& path) {
+  std::string out;
+  size_t from = 0;
+  while (from <= path.size()) {
+    size_t slash = path.find('/', from);
+    std::string part = path.substr(from, slash == std::string::npos ? slash : slash - from);
+    if (part == "..") {
+      size_t last = out.rfind('/');
+      out.erase(last == std::string::npos ? 0 : last);
+    } else if (!part.empty() && part != ".") {
+      out += "/";
+      out += part;
+    }
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  return out.empty() ? "/" : out;
+}
+
 }  // namespace
+
+std::string art_folder() {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string program(exe, static_cast<size_t>(n));
+    std::string beside = program.substr(0, program.rfind('/'));
+    beside += "/" OXIL_ART_FROM_BINDIR;
+    struct stat st {};
+    if (stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return without_dot_dots(beside);
+  }
+  return OXIL_ART_DIR;
+}
 
 void start(int argc, char** argv, const ProgramInfo& program) {
   // Messages name the program as it was started (viewer in the build tree, oxil-viewer when
@@ -121,53 +206,87 @@ void start(int argc, char** argv, const ProgramInfo& program) {
       if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) plain = false;
     if (plain) info.name = base;
   }
-  enum { AUTO, TERMINAL, WINDOW, HEADLESS } choice = AUTO;
+  enum Choice { AUTO, TERMINAL, WINDOW, HEADLESS } choice = AUTO;
+  const char* chosen = "";  // the switch that made the choice
   std::string keys, dumps, ppm, path;
   bool have_keys = false, have_dumps = false, have_ppm = false, have_path = false,
-       options_done = false;
-  WindowOptions window_options;
+       options_done = false, square = false;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    auto value = [&](const char* option) -> std::string {
-      if (i + 1 >= argc) bad_usage(info, std::string("option ") + option + " needs a value");
-      return argv[++i];
-    };
     if (options_done || a.empty() || a[0] != '-') {
       if (have_path) bad_usage(info, "only one PATH may be given ('" + printable_name(a) + "')");
       path = a;
       have_path = true;
-    } else if (a == "--") {
+      continue;
+    }
+    if (a == "--") {
       options_done = true;
-    } else if (a == "--help" || a == "-h") {
+      continue;
+    }
+    // --name=value, or --name and the value as the next argument.
+    std::string name = a, joined;
+    bool has_joined = false;
+    if (size_t eq = a.find('='); a.starts_with("--") && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      joined = a.substr(eq + 1);
+      has_joined = true;
+    }
+    auto value = [&]() -> std::string {
+      if (has_joined) return joined;
+      if (i + 1 >= argc) bad_usage(info, "option " + printable_name(name) + " needs a value");
+      return argv[++i];
+    };
+    auto no_value = [&]() {
+      if (has_joined) bad_usage(info, "option " + printable_name(name) + " takes no value");
+    };
+    auto choose = [&](Choice c, const char* which) {
+      no_value();
+      if (choice != AUTO && choice != c)
+        conflict(info, std::string(chosen) + " and " + which + " cannot be used together");
+      choice = c;
+      chosen = which;
+    };
+    const ProgramOption* own =
+        name.starts_with("--") ? find_program_option(info.options, name.substr(2)) : nullptr;
+    if (name == "--help" || name == "-h") {
+      no_value();
       usage(info, stdout);
       std::exit(0);
-    } else if (a == "--version") {
-      std::printf("%s %s\n", info.name, PROJECT_VERSION);
+    } else if (name == "--version") {
+      no_value();
+      version(info);
       std::exit(0);
-    } else if (a == "--terminal") {
-      choice = TERMINAL;
-    } else if (a == "--window") {
-      choice = WINDOW;
-    } else if (a == "--square") {
-      window_options.square_dots = true;
-    } else if (a == "--headless") {
-      choice = HEADLESS;
-    } else if (a == "--keys") {
-      keys = value("--keys");
+    } else if (name == "--terminal") {
+      choose(TERMINAL, "--terminal");
+    } else if (name == "--window") {
+      choose(WINDOW, "--window");
+    } else if (name == "--headless") {
+      choose(HEADLESS, "--headless");
+    } else if (name == "--square") {
+      no_value();
+      square = true;
+    } else if (name == "--keys") {
+      keys = value();
       have_keys = true;
-    } else if (a == "--dump") {
-      dumps = value("--dump");
+    } else if (name == "--dump") {
+      dumps = value();
       have_dumps = true;
-    } else if (a == "--dump-vga") {
-      ppm = value("--dump-vga");
+    } else if (name == "--dump-vga") {
+      ppm = value();
       have_ppm = true;
+    } else if (own) {
+      std::string error;
+      if (!own->take(value(), error)) bad_usage(info, name + ": " + error);
     } else {
       bad_usage(info, "unknown argument '" + printable_name(a) + "'");
     }
   }
+  if (square && (choice == TERMINAL || choice == HEADLESS))
+    conflict(info, std::string("--square and ") + chosen + " cannot be used together");
   if ((have_keys || have_dumps || have_ppm) && choice != HEADLESS)
     bad_usage(info, "--keys, --dump and --dump-vga need --headless");
+  if (std::string error; info.options.check && !info.options.check(error)) conflict(info, error);
 
   if (have_path) {
     // --dump-vga names its file from where the program was started.
@@ -212,8 +331,18 @@ void start(int argc, char** argv, const ProgramInfo& program) {
                    info.name);
       std::exit(2);
     }
+    // Every frame is drawn by placing the cursor: a terminal that cannot is refused at once.
+    if (const char* term = std::getenv("TERM"); !term::terminal_places_cursor(term)) {
+      std::fprintf(stderr,
+                   "%s: this terminal (TERM=%s) cannot place the cursor; use --window or "
+                   "--headless\n",
+                   info.name, printable_name(term).c_str());
+      std::exit(2);
+    }
     backend = make_terminal_backend(error);
   } else {
+    WindowOptions window_options;
+    window_options.square_dots = square;
     backend = make_window_backend(window_options, error);
   }
   if (!backend) {

@@ -50,7 +50,7 @@ bool refuse(const std::string& message) {
 
 }  // namespace
 
-bool web_start(int argc, char** argv) {
+bool web_start(int argc, char** argv, const ProgramOptions& options) {
   std::string folder, entries, keys;
   bool scripted = false;
   for (int i = 1; i < argc; ++i) {
@@ -61,10 +61,18 @@ bool web_start(int argc, char** argv) {
     } else if (i + 1 < argc && std::strcmp(argv[i], "--keys") == 0) {
       keys = argv[++i];
       scripted = true;
+    } else if (const ProgramOption* own = std::strncmp(argv[i], "--", 2) == 0
+                                              ? find_program_option(options, argv[i] + 2)
+                                              : nullptr;
+               own && i + 1 < argc) {
+      std::string error;
+      if (!own->take(argv[i + 1], error)) return refuse(std::string(argv[i]) + ": " + error);
+      ++i;
     } else {
       return refuse(std::string("unknown argument '") + argv[i] + "'");
     }
   }
+  if (std::string error; options.check && !options.check(error)) return refuse(error);
   if (!folder.empty() && chdir(folder.c_str()) != 0)
     return refuse("cannot open the folder " + folder);
   std::string error;

@@ -47,9 +47,9 @@ TEST(DosFiles, OnlyOrdinaryVisibleFilesAreListed) {
   touch(".hidden.ans");
   mkdir("dir.ans", 0755);
   mkfifo("fifo.ans", 0644);
-  symlink("real.ans", "link.ans");
-  symlink("loop.ans", "loop.ans");
-  symlink("missing", "broken.ans");
+  ASSERT_EQ(symlink("real.ans", "link.ans"), 0);
+  ASSERT_EQ(symlink("loop.ans", "loop.ans"), 0);
+  ASSERT_EQ(symlink("missing", "broken.ans"), 0);
   EXPECT_EQ(search("*.ans"), (V{"LINK.ANS", "REAL.ANS"}));
 }
 

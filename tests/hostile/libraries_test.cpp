@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "programs.h"
@@ -50,9 +52,10 @@ TEST(Libraries, HeadlessRunsLoadNoDisplayOrAudioLibrary) {
   for (const auto& c : cases) {
     Result r = traced_headless(c.program, dir.path(), c.keys, c.dumps);
     EXPECT_TRUE(r.exited && r.status == c.status) << c.name << ": " << r.how();
-    EXPECT_NE(r.err.find("file=libstdc++"), std::string::npos) << c.name << ": the listing works";
+    EXPECT_NE(r.err.find("file=libc.so"), std::string::npos) << c.name << ": the listing works";
     EXPECT_EQ(display_or_audio(r.err), "") << c.name;
     EXPECT_EQ(r.err.find("oxil-"), std::string::npos) << c.name << ": no module loaded";
+    EXPECT_EQ(r.err.find("libsixel"), std::string::npos) << c.name << ": no sixel encoder";
   }
 }
 
@@ -97,8 +100,28 @@ TEST(Libraries, TerminalRunLoadsNoDisplayOrAudioLibrary) {
   EXPECT_NE(maps.find("libc.so"), std::string::npos) << "the maps can be read";
   EXPECT_EQ(display_or_audio(maps), "");
   EXPECT_EQ(maps.find("oxil-"), std::string::npos) << "no module loaded";
+  EXPECT_EQ(maps.find("libsixel"), std::string::npos) << "no sixel encoder before a sixel picture";
   kill(pid, SIGTERM);
   EXPECT_TRUE(wait_for([&] { return t.child("viewer") == 0; }));
+}
+
+// A program without its window module beside it (the terminal package installed alone): the
+// window is refused in one line that says which package has it.
+TEST(Libraries, AMissingWindowModuleSaysWhereToGetIt) {
+  if (!WITH_WINDOW) GTEST_SKIP() << "a build without the window has no module to miss";
+  ScratchDir dir;
+  const std::string alone = dir.path() + "/oxil-viewer";
+  std::filesystem::copy_file(viewer_path, alone);
+  Options o;
+  o.argv = {alone, "--window"};
+  o.cwd = dir.path();
+  o.env = {{"SDL_VIDEODRIVER", "dummy"}};
+  Result r = run(o);
+  EXPECT_TRUE(r.exited && r.status == 2) << r.how();
+  EXPECT_EQ(r.err.rfind("oxil-viewer: cannot open a window: the window is not installed", 0), 0u)
+      << r.err;
+  EXPECT_NE(r.err.find("apt install oxil-window\n"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 // Under SDL's stand-in video driver: the window opens through its module, and SIGTERM ends the

@@ -245,6 +245,20 @@ async function main() {
       check(t.status === 0 && t.tune === 'stopped', `a key stops the tune and ends the loader: status ${t.status}, tune ${t.tune}`);
     }
 
+    // The viewer's start options in the address: the menu rises with them set, as their keys
+    // set them; a value the viewer does not know ends it with status 2 and says why.
+    {
+      const byKeys = await scripted(page, base, 'keys=F2,F3,F3,F3,F3,F4');
+      const keysPicture = await canvasPicture(page);
+      const byAddress = await scripted(page, base, 'display=scroll&lines=50&speed=9600&keys=');
+      const diff = difference(await canvasPicture(page), keysPicture);
+      check(byKeys.status === 124 && byAddress.status === 124 && !diff,
+        `?display=scroll&lines=50&speed=9600 shows the menu that F2, F3 x4, F4 show: ${diff}`);
+      const bad = await scripted(page, base, 'display=huge&keys=');
+      const text = await page.$eval('#status', (e) => e.textContent);
+      check(bad.status === 2 && /huge/.test(text), `?display=huge: ${bad.status} "${text}"`);
+    }
+
     // A ZIP named in the address: every entry handed over, the menu the desktop shows of it.
     const end = await scripted(page, base, 'pack=test-pack.zip&keys=');
     diff = difference(await canvasPicture(page), readPng(path.join(zipExpected, 'menu.png')));

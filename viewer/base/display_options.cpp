@@ -3,6 +3,8 @@
 
 #include "screen_primitives.h"
 
+const char* const DISPLAY_LABELS[4] = {"25 Line", "50 Line", "320x200", "320x400"};
+
 void scrollck() {
   show_options_page(0);  // both values live on page 0
   scrolloption = scrolloption == 0 ? 1 : 0;
@@ -19,6 +21,5 @@ void modechg() {
   if (mode == DISPLAY_50_LINES) LINES_FROM_TOP_OF_SCREEN = 49;
   // The VGA displays have no scrolling view: entering one switches it off.
   if (vga_display(mode) && scrolloption != 0) scrollck();
-  static const char* const labels[] = {"25 Line", "50 Line", "320x200", "320x400"};
-  putmsg(53, 4, labels[mode - 1], 15);
+  putmsg(53, 4, DISPLAY_LABELS[mode - 1], 15);
 }

@@ -3,13 +3,14 @@
 #include "platform/machine/machine.h"
 #include "viewer/catalogue/catalogue.h"
 #include "platform/start/start.h"
+#include "start_options.h"
 
 int main(int argc, char** argv) {
   // The catalogue lists are allocated before the program proper starts.
   if (alloc_lists() != 0) return 2;
-  pc::start(
-      argc, argv,
-      {"viewer", "Browses the ANSI art of the current directory, a folder or an archive.", true});
+  pc::start(argc, argv,
+            {"viewer", "Browses the ANSI art of the current directory, a folder or an archive.",
+             true, VIEWER_START_OPTIONS});
   startup();
   for (;;) menu();
 }

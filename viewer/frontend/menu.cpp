@@ -5,6 +5,7 @@
 
 #include "help_exit.h"
 #include "options_panel.h"
+#include "start_options.h"
 #include "platform/dos/conio.h"
 #include "platform/pc/video.h"
 #include "viewer/assets/screens.h"
@@ -22,20 +23,24 @@ void startup() {
   outportb(0x3D4, 0x0A);
   outportb(0x3D5, 0x20);
   gettext(1, 1, 80, 25, dos_screen);
-  // The menu screen rises from the bottom edge, one row a frame.
+  // The menu screen rises from the bottom edge, one row a frame, with the values of the
+  // start options given (or none) on its options row.
+  const unsigned char* menu_screen = rising_menu_screen();
   for (x = 25; x >= 1; --x) {
     delay(8);
     retrace();
-    puttext(1, x, 80, 25, MENU);
+    puttext(1, x, 80, 25, menu_screen);
   }
   for (x = 0; x < 160; ++x) {
     Windowcap1[x] = WINDOW1[x];
     infocap1[x] = INFO1[x];
   }
+  mark_second_page(infocap1);
   // Two copies of the colour table as it is now: one for the VGA overview, one for the exit.
   outportb(0x3C7, 0);
   for (int i = 0; i < 768; ++i) Backup[i] = Palette[i] = inportb(0x3C9);
   getlist();
+  build_start_lists();
   setlist(filenum);
   setdatalist(filenum);
   drawbar();

@@ -20,19 +20,23 @@ constexpr int16_t WHITE = 15;
 void blank_metadata_box() { puttext(42, 6, 78, 11, CRAP); }
 }  // namespace
 
+const ReplaySpeed REPLAY_SPEEDS[5] = {
+    {"NO DELAY ", 0}, {"28800 BPS", 1}, {"19200 BPS", 2}, {"14400 BPS", 2}, {" 9600 BPS", 3}};
+
+const char* settle_mask() {
+  if (std::strstr(mask, "*.ans")) return "DEFAULT";
+  for (char& c : mask) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return mask;
+}
+
 void speedchg() {
   show_options_page(0);
-  static const struct {
-    const char* text;
-    int16_t delay_ms;
-  } speeds[] = {
-      {"NO DELAY ", 0}, {"28800 BPS", 1}, {"19200 BPS", 2}, {"14400 BPS", 2}, {" 9600 BPS", 3}};
   if (mode2 >= 5)
     mode2 = 1;
   else
     ++mode2;
-  putmsg(27, VALUE_ROW, speeds[mode2 - 1].text, WHITE);
-  DELAY = speeds[mode2 - 1].delay_ms;
+  putmsg(27, VALUE_ROW, REPLAY_SPEEDS[mode2 - 1].text, WHITE);
+  DELAY = REPLAY_SPEEDS[mode2 - 1].delay_ms;
 }
 
 void getit() {
@@ -71,12 +75,7 @@ void maskchg() {
   show_options_page(0);
   putmsg(69, VALUE_ROW, "            ", WHITE);
   getit();
-  if (std::strstr(mask, "*.ans")) {
-    putmsg(69, VALUE_ROW, "DEFAULT", WHITE);
-  } else {
-    for (char& c : mask) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    putmsg(69, VALUE_ROW, mask, WHITE);
-  }
+  putmsg(69, VALUE_ROW, settle_mask(), WHITE);
   // All three metadata lists must describe the new set of files.
   int remembered = testoption;
   for (int kind = 1; kind <= 3; ++kind) {

@@ -1,31 +1,49 @@
-// Mode-13h pictures as sixel graphics: scaled by nearest neighbour, encoded with the DAC as the
-// sixel palette so that no colour is lost to quantisation.
+// Mode-13h pictures as sixel graphics: scaled by nearest neighbour here, encoded by the module
+// oxil-sixel.so (libsixel), loaded when the first sixel picture is drawn.
 #include "sixel_picture.h"
 
-#if WITH_SIXEL
-
-#include <sixel.h>
+#include <unistd.h>
 
 #include <vector>
 
 #include "colour.h"
+#include "platform/dos/modules.h"
+#include "sixel_module.h"
 
 namespace pc::term {
 
 namespace {
 
-int append_output(char* data, int size, void* priv) {
-  static_cast<std::string*>(priv)->append(data, static_cast<size_t>(size));
-  return size;
+constexpr const char* MODULE = "oxil-sixel.so";
+
+// The module's table, loaded once; nullptr when it cannot be.
+const SixelModule* sixel_module() {
+  static const SixelModule* module = [] {
+    std::string error;
+    void* entry = load_module_entry(MODULE, "oxil_sixel_module", error, true);
+    if (!entry) return static_cast<const SixelModule*>(nullptr);
+    const SixelModule* m = reinterpret_cast<const SixelModule* (*)()>(entry)();
+    return m && m->version == SIXEL_MODULE_VERSION ? m : nullptr;
+  }();
+  return module;
 }
 
 }  // namespace
 
-bool sixel_encoder_available() { return true; }
+bool sixel_encoder_available() {
+#if WITH_SIXEL
+  // Only whether the module is there: it is loaded when a picture is drawn.
+  return access((module_dir(MODULE) + "/" + MODULE).c_str(), F_OK) == 0;
+#else  // A build without libsixel shows mode 13h as half blocks.
+  return false;
+#endif
+}
 
 bool encode_sixel(const unsigned char* pixels, const unsigned char (*dac)[3], int width, int height,
                   std::string& out) {
-  if (width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0 || !sixel_encoder_available()) return false;
+  const SixelModule* module = sixel_module();
+  if (!module) return false;
   std::vector<unsigned char> scaled(static_cast<size_t>(width) * static_cast<size_t>(height));
   std::vector<int> source_x(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) source_x[x] = x * 320 / width;
@@ -41,38 +59,7 @@ bool encode_sixel(const unsigned char* pixels, const unsigned char (*dac)[3], in
     palette[i * 3 + 1] = c.g;
     palette[i * 3 + 2] = c.b;
   }
-
-  std::string encoded;
-  sixel_output_t* output = nullptr;
-  sixel_dither_t* dither = nullptr;
-  bool ok = SIXEL_SUCCEEDED(sixel_output_new(&output, append_output, &encoded, nullptr)) &&
-            SIXEL_SUCCEEDED(sixel_dither_new(&dither, 256, nullptr));
-  if (ok) {
-    // 7-bit introducers (ESC P ... ESC \): C1 bytes would clash with UTF-8.
-    sixel_output_set_8bit_availability(output, 0);
-    sixel_dither_set_palette(dither, palette);
-    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-    ok = SIXEL_SUCCEEDED(sixel_encode(scaled.data(), width, height, 0, dither, output));
-  }
-  if (dither) sixel_dither_unref(dither);
-  if (output) sixel_output_unref(output);
-  if (!ok) return false;
-  out += encoded;
-  return true;
+  return module->encode(scaled.data(), palette, width, height, out);
 }
 
 }  // namespace pc::term
-
-#else  // A build without libsixel shows mode 13h as half blocks.
-
-namespace pc::term {
-
-bool sixel_encoder_available() { return false; }
-
-bool encode_sixel(const unsigned char*, const unsigned char (*)[3], int, int, std::string&) {
-  return false;
-}
-
-}  // namespace pc::term
-
-#endif

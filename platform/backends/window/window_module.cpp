@@ -1,6 +1,8 @@
 // Opening the window through its module.
 #include "window_module.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/dos/modules.h"
@@ -9,6 +11,13 @@ namespace pc {
 
 std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& error) {
 #if WITH_WINDOW
+  // The window comes in a package of its own, which a terminal user may not have installed.
+  if (access((module_dir("oxil-window.so") + "/oxil-window.so").c_str(), F_OK) != 0) {
+    error = "cannot open a window: the window is not installed (" + module_dir("oxil-window.so") +
+            "/oxil-window.so); on Debian it comes with the package oxil-window: "
+            "apt install oxil-window";
+    return nullptr;
+  }
   std::string why;
   void* entry = load_module_entry("oxil-window.so", "oxil_window_module", why);
   if (!entry) {

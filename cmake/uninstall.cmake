@@ -1,0 +1,32 @@
+# make uninstall: removes every file of the install manifest (under $DESTDIR, as the install
+# wrote them), then the program's own folders that are left empty (those with a part named
+# oxil: the art pack's, the modules', the documents'); shared folders such as bin stay.
+#   cmake -DMANIFEST=build/install_manifest.txt -P uninstall.cmake
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "uninstall: no ${MANIFEST}: nothing was installed from this build")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(folders)
+foreach(file ${files})
+  set(path "$ENV{DESTDIR}${file}")
+  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    message(STATUS "Removing ${path}")
+    file(REMOVE "${path}")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  list(APPEND folders "${folder}")
+endforeach()
+# Deepest first, each folder then its parents while they are empty and the program's own.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder ${folders})
+  while(folder MATCHES "/oxil(/|$)" AND IS_DIRECTORY "$ENV{DESTDIR}${folder}")
+    file(GLOB left "$ENV{DESTDIR}${folder}/*" "$ENV{DESTDIR}${folder}/.*")
+    if(left)
+      break()
+    endif()
+    message(STATUS "Removing the empty folder $ENV{DESTDIR}${folder}")
+    file(REMOVE_RECURSE "$ENV{DESTDIR}${folder}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+endforeach()
