@@ -24,10 +24,25 @@ namespace pc {
 
 namespace {
 
-void usage(const ProgramInfo& info, FILE* out) {
+// The switches of a program that shows art (--ice, --sauce), for --help.
+const char AS_DRAWN_HELP[] =
+    "  --ice             while a picture shows (replay, scrolling view), attribute bit 7\n"
+    "                    gives bright backgrounds (colours 8-15) instead of blinking, and\n"
+    "                    the blink code of a file (ESC[5m) sets it, as today's art tools do\n"
+    "  --sauce           each picture follows its SAUCE record, when it has one: the iCE\n"
+    "                    flag (as --ice; without a record --ice decides), 8- or 9-dot\n"
+    "                    letter spacing, the 4:3 or square aspect ratio and the font (IBM\n"
+    "                    VGA, VGA50, EGA or EGA43; any other shows in IBM VGA, and the\n"
+    "                    status row says so) in the window, and its width (up to 255\n"
+    "                    columns) and length (up to 10,000 rows) in the scrolling view,\n"
+    "                    where Left and Right pan, Home and End go to the top and the foot,\n"
+    "                    and the status row shows the column and row\n"
+    "                    Without these the programs show every picture as they always did.\n";
+
+void usage(const ProgramInfo& info, bool as_drawn, FILE* out) {
   std::fprintf(
       out,
-      "Usage: %s [--terminal | --window [--square] | --headless [options]] [PATH]\n"
+      "Usage: %s [--terminal | --window [--square] | --headless [options]]%s [PATH]\n"
       "%s\n"
       "\n"
       "With no options the program runs in this terminal, or in a window when there is\n"
@@ -48,6 +63,7 @@ void usage(const ProgramInfo& info, FILE* out) {
       "                    (comma-separated) when the program ends, or when it asks for a\n"
       "                    key after the script is used up (then the exit status is 124)\n"
       "  --dump-vga FILE   with --headless: also write the 320x200 picture as a PPM file\n"
+      "%s"
       "  --help            show this help\n"
       "  --version         show the version\n"
       "\n"
@@ -56,14 +72,14 @@ void usage(const ProgramInfo& info, FILE* out) {
       "\n"
       "The bundled art pack, with the loader's tune loopsong.mod, is in\n"
       "%s\n",
-      info.name, info.summary,
+      info.name, as_drawn ? " [--ice] [--sauce]" : "", info.summary,
       info.opens_archives
           ? "  PATH              a folder to run in instead of the current one, or an archive\n"
             "                    (ZIP, RAR, 7z, LHA/LZH, tar with gzip, bzip2 or xz, and\n"
             "                    others that libarchive reads) whose files, from all of its\n"
             "                    folders, are shown as one folder; nothing is unpacked to disk\n"
           : "  PATH              a folder to run in instead of the current one\n",
-      OXIL_ART_DIR);
+      as_drawn ? AS_DRAWN_HELP : "", OXIL_ART_DIR);
 }
 
 [[noreturn]] void bad_usage(const ProgramInfo& info, const std::string& message) {
@@ -109,7 +125,7 @@ std::string absolute(const std::string& name) {
 
 }  // namespace
 
-void start(int argc, char** argv, const ProgramInfo& program) {
+void start(int argc, char** argv, const ProgramInfo& program, AsDrawn* as_drawn) {
   // Messages name the program as it was started (viewer in the build tree, oxil-viewer when
   // installed), unless that name holds control characters.
   ProgramInfo info = program;
@@ -140,7 +156,7 @@ void start(int argc, char** argv, const ProgramInfo& program) {
     } else if (a == "--") {
       options_done = true;
     } else if (a == "--help" || a == "-h") {
-      usage(info, stdout);
+      usage(info, as_drawn != nullptr, stdout);
       std::exit(0);
     } else if (a == "--version") {
       std::printf("%s %s\n", info.name, PROJECT_VERSION);
@@ -151,6 +167,10 @@ void start(int argc, char** argv, const ProgramInfo& program) {
       choice = WINDOW;
     } else if (a == "--square") {
       window_options.square_dots = true;
+    } else if (as_drawn && a == "--ice") {
+      as_drawn->ice = true;
+    } else if (as_drawn && a == "--sauce") {
+      as_drawn->sauce = true;
     } else if (a == "--headless") {
       choice = HEADLESS;
     } else if (a == "--keys") {

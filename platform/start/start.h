@@ -9,14 +9,21 @@ struct ProgramInfo {
   bool opens_archives = false;  // PATH may be an archive as well as a folder
 };
 
+// The switches that show today's art as its artists drew it (the viewer's): --ice, --sauce.
+struct AsDrawn {
+  bool ice = false;
+  bool sauce = false;
+};
+
 // Parses the command line and starts the PC with the chosen backend:
 //   [PATH]            a folder to run in, or (opens_archives) an archive to read as the folder
 //   --headless [--keys SCRIPT] [--dump LIST] [--dump-vga FILE.ppm]   scripted, no display
 //   --terminal        the terminal backend (the default when stdin and stdout are a terminal)
 //   --window [--square]  the SDL window (the default when there is no terminal but a display)
+//   --ice, --sauce    (only with `as_drawn`) set in *as_drawn
 //   --help, --version
 // A bad command line prints a message to stderr and ends with status 2; --help and --version
 // print to stdout and end with status 0. With no arguments the program runs as it always did.
-void start(int argc, char** argv, const ProgramInfo& info);
+void start(int argc, char** argv, const ProgramInfo& info, AsDrawn* as_drawn = nullptr);
 
 }  // namespace pc

@@ -50,7 +50,7 @@ bool refuse(const std::string& message) {
 
 }  // namespace
 
-bool web_start(int argc, char** argv) {
+bool web_start(int argc, char** argv, AsDrawn* as_drawn) {
   std::string folder, entries, keys;
   bool scripted = false;
   for (int i = 1; i < argc; ++i) {
@@ -61,6 +61,10 @@ bool web_start(int argc, char** argv) {
     } else if (i + 1 < argc && std::strcmp(argv[i], "--keys") == 0) {
       keys = argv[++i];
       scripted = true;
+    } else if (as_drawn && std::strcmp(argv[i], "--ice") == 0) {
+      as_drawn->ice = true;
+    } else if (as_drawn && std::strcmp(argv[i], "--sauce") == 0) {
+      as_drawn->sauce = true;
     } else {
       return refuse(std::string("unknown argument '") + argv[i] + "'");
     }

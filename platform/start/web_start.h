@@ -4,13 +4,16 @@
 //   --entries DIR    the entries of a pack the user gave, unzipped by the page, as the volume
 //                    (platform/dos/web_volume.cpp)
 //   --keys SCRIPT    a scripted run on the virtual clock (the headless backend's key script)
+//   --ice, --sauce   (only with `as_drawn`) art as drawn, as on the desktop's command line
 // The end of the program (exit status) is told to the page, Module.oxilEnded(status), which
 // keeps the final screen on the canvas and offers to start again.
 #pragma once
 
+#include "start.h"
+
 namespace pc {
 
 // Returns false, after telling the page (status 2), on a bad argument, folder or pack.
-bool web_start(int argc, char** argv);
+bool web_start(int argc, char** argv, AsDrawn* as_drawn = nullptr);
 
 }  // namespace pc
