@@ -32,8 +32,8 @@ struct Frame {
   // Attribute bit 7 blinks (the attribute controller's blink enable, set by default); false:
   // it is the background's bright bit, background colours 8-15 ("iCE colours").
   bool blink_enabled = true;
-  int cell_width = 9;   // dots a character cell is wide: 9 (the ninth-column rule) or 8
-  int cell_height = 0;  // scan lines a text row is high (the font's): 16, 14, 8; 0: 400 / rows
+  int cell_width = 9;        // dots a character cell is wide: 9 (the ninth-column rule) or 8
+  int cell_height = 0;       // scan lines a text row is high (the font's): 16, 14, 8; 0: 400 / rows
   int shape = SHAPE_AS_SET;  // the monitor's shape: SHAPE_AS_SET, SHAPE_4_3, SHAPE_SQUARE
 };
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/pc/video_modes.h"  // SHAPE_AS_SET, SHAPE_4_3, SHAPE_SQUARE
+
 // --- Display options (F2, F4) ----------------------------------------------------------------
 
 // The values of `mode`: the display of a selected file.

@@ -102,8 +102,8 @@ void build_line(int kind, const TailBytes& w, long pos) {
 
 // The fields of a record that give hints for showing it.
 constexpr long RECORD_SIZE = 128;
-constexpr long DATA_TYPE = 94, FILE_TYPE = 95, TINFO1 = 96, TINFO2 = 98, TFLAGS = 105,
-               TINFOS = 106, TINFOS_SIZE = 22;
+constexpr long DATA_TYPE = 94, FILE_TYPE = 95, TINFO1 = 96, TINFO2 = 98, TFLAGS = 105, TINFOS = 106,
+               TINFOS_SIZE = 22;
 constexpr int CHARACTER_DATA = 1;  // file types 0 ASCII, 1 ANSi, 2 ANSiMation
 constexpr int LAST_ANSI_FILE_TYPE = 2;
 

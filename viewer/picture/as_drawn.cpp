@@ -32,7 +32,7 @@ int font_height_of(const char* name) {
     int height;
   } fonts[] = {{"", 16}, {"IBM VGA", 16}, {"IBM VGA50", 8}, {"IBM EGA", 14}, {"IBM EGA43", 8}};
   size_t length = std::strlen(name);
-  if (length >= 4 && std::strcmp(name + length - 4, " 437") == 0) length -= 4;
+  if (length > 4 && std::strcmp(name + length - 4, " 437") == 0) length -= 4;
   for (const auto& f : fonts)
     if (std::strlen(f.name) == length && std::strncmp(name, f.name, length) == 0) return f.height;
   return 0;

@@ -1,7 +1,7 @@
 // The scrolling view: a decoded picture in a window of the text screen above a status row,
 // moved with Up, Down, Page Up and Page Down until Escape (and, for a picture that follows its
-// SAUCE record, wider and longer, with Left, Right, Home and End too). `openansi` is the entry through
-// which the viewer shows one art file in whichever display the options choose.
+// SAUCE record, wider and longer, with Left, Right, Home and End too). `openansi` is the entry
+// through which the viewer shows one art file in whichever display the options choose.
 #pragma once
 
 #include <cstdint>

@@ -86,8 +86,7 @@ bool same_as_shown(const Frame& f) {
               f.blink_visible == shown.blink && f.cursor_col == shown.cursor_col &&
               f.cursor_row == shown.cursor_row && f.blink_enabled == shown.blink_enabled &&
               f.cell_width == shown.cell_width && text_cell_height(f) == shown.cell_height &&
-              f.shape == shown.shape &&
-              std::memcmp(f.dac, shown.dac, sizeof shown.dac) == 0 &&
+              f.shape == shown.shape && std::memcmp(f.dac, shown.dac, sizeof shown.dac) == 0 &&
               std::memcmp(f.attr_palette, shown.attr_palette, sizeof shown.attr_palette) == 0;
   size_t text_bytes = static_cast<size_t>(f.rows) * 160;
   if (f.mode == 0x13)
