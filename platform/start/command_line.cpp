@@ -26,18 +26,19 @@ namespace {
 
 // The switches of a program that shows art (--ice, --sauce), for --help.
 const char AS_DRAWN_HELP[] =
-    "  --ice             while a picture shows (replay, scrolling view), attribute bit 7\n"
-    "                    gives bright backgrounds (colours 8-15) instead of blinking, and\n"
-    "                    the blink code of a file (ESC[5m) sets it, as today's art tools do\n"
-    "  --sauce           each picture follows its SAUCE record, when it has one: the iCE\n"
-    "                    flag (as --ice; without a record --ice decides), 8- or 9-dot\n"
-    "                    letter spacing, the 4:3 or square aspect ratio and the font (IBM\n"
-    "                    VGA, VGA50, EGA or EGA43; any other shows in IBM VGA, and the\n"
-    "                    status row says so) in the window, and its width (up to 255\n"
-    "                    columns) and length (up to 10,000 rows) in the scrolling view,\n"
-    "                    where Left and Right pan, Home and End go to the top and the foot,\n"
-    "                    and the status row shows the column and row\n"
-    "                    Without these the programs show every picture as they always did.\n";
+    "  --ice             bright backgrounds (\"iCE colours\"): while a picture shows (the\n"
+    "                    replay, the scrolling view) attribute bit 7 selects background\n"
+    "                    colours 8-15 instead of blinking, and a file's blink code\n"
+    "                    (ESC[5m) sets it\n"
+    "  --sauce           each picture as its SAUCE record asks, when it has one: its iCE\n"
+    "                    flag (as --ice; a file without a record follows --ice); in the\n"
+    "                    window, 8- or 9-dot letter spacing, the 4:3 or square shape and\n"
+    "                    the font (IBM VGA, VGA50, EGA, EGA43; another font shows in IBM\n"
+    "                    VGA, and the status row says so); in the scrolling view its\n"
+    "                    width (up to 255 columns) and length (up to 10,000 rows): Left\n"
+    "                    and Right pan, Home and End go to the top and the foot, and the\n"
+    "                    status row shows the column and row\n"
+    "                    Without --ice and --sauce every picture shows as it always did.\n";
 
 void usage(const ProgramInfo& info, bool as_drawn, FILE* out) {
   std::fprintf(
