@@ -379,6 +379,19 @@ TEST_F(RendererTest, GoldenTextScreens) {
   }
 }
 
+// The EGA's 8x14 font in 8-dot cells, as a SAUCE record may ask for: 640 x 350 dots.
+TEST_F(RendererTest, GoldenEgaTextScreen) {
+  bios_set_mode(MODE_TEXT80);
+  draw_character_sheet(25);
+  Frame f = frame();
+  f.cell_width = 8;
+  f.cell_height = 14;
+  Image img = render(f);
+  ASSERT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 350);
+  EXPECT_EQ(pc_test::compare_with_golden("text-80x25-ega-8dot", img), "");
+}
+
 TEST_F(RendererTest, GoldenMode13hPicture) {
   bios_set_mode(MODE_VGA13);
   // The 256 colours of the BIOS table as 16 x 16 squares, and a diagonal of single dots.
