@@ -203,8 +203,11 @@ struct Generated {
     const int drawn = line_ends ? width - 1 : width;
     for (int y = 0; y < rows; ++y) {
       const unsigned char a = attr_of(y);
-      out += "\x1b[0;" + std::string(a & 8 ? "1;" : "") + "3" +
-             std::to_string("04261537"[a & 7] - '0') + "m";
+      out += "\x1b[0;";
+      if (a & 8) out += "1;";
+      out += '3';
+      out += "04261537"[a & 7];
+      out += 'm';
       for (int x = 0; x < drawn; ++x) out += static_cast<char>(cell(x, y).first);
       if (line_ends && y + 1 < rows) out += "\r\n";
     }
@@ -294,7 +297,10 @@ TEST_F(ScrollViewTest, WideAndLongPicturesWalkCellForCell) {
     for (size_t i = 0; i < seen.size(); ++i) {
       EXPECT_EQ(seen[i], "") << w.name << ", after key " << i;
       const auto [left, top] = i == 0 ? std::pair<int, int>{0, 0} : w.windows[i - 1];
-      std::string position = "C" + std::to_string(left + 1) + " R" + std::to_string(top + 1);
+      std::string position = "C";
+      position += std::to_string(left + 1);
+      position += " R";
+      position += std::to_string(top + 1);
       EXPECT_EQ(status[i].substr(79 - position.size()), position + " ") << w.name;
       EXPECT_EQ(status[i].substr(0, 68),
                 " Oxil ANSi VIEWER  <ESC> To quit  use Pgup or Pgdn  \x19 or \x18 to scroll")
