@@ -1,10 +1,9 @@
 // The scrolling view and the entry that chooses a display for one art file.
 #include "scroll_view.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <cstdio>
 
 #include "as_drawn.h"
 #include "decoder.h"
