@@ -260,6 +260,84 @@ const char* run_scroll_view(const uint8_t* data, size_t size) {
   return "the window shows no stretch of the picture";
 }
 
+const char* run_drawn_view(const uint8_t* data, size_t size) {
+  static const Key KEYS[9] = {Key::Up,    Key::Down, Key::PgUp, Key::PgDn, Key::Left,
+                              Key::Right, Key::Home, Key::End,  Key::Enter};
+  static const char* const FONTS[4] = {"IBM VGA", "IBM EGA", "IBM VGA50", "Amiga Topaz 1"};
+  if (size < 3) return nullptr;
+  const uint8_t options = data[0], width = data[1];
+  size_t count = std::min<size_t>(data[2] % 32, size - 3);
+  std::vector<pc::KeyScriptItem> script;
+  for (size_t k = 0; k < count; ++k) script.push_back({key_word(KEYS[data[3 + k] % 9]), 0});
+  script.push_back({key_word(Key::Esc), 0});
+  const uint8_t* file = data + 3 + count;
+  const size_t file_size = size - 3 - count;
+  if (!write_input(file, file_size)) return "cannot write the input file";
+
+  HeadlessPc machine(std::move(script));
+  fresh_viewer();
+  scrolloption = 1;
+  sauceoption = 1;
+  sauce.found = true;
+  sauce.ice = (options & 2) != 0;
+  sauce.letter_spacing = (options & 4) ? 8 : 9;
+  sauce.width = width;
+  sauce.height = (options & 8) ? 3000 : 0;
+  std::strcpy(sauce.font, FONTS[(options >> 4) & 3]);
+  const bool tall = options & 1;
+  mode = tall ? 2 : 1;
+  LINES_FROM_TOP_OF_SCREEN = tall ? 49 : 24;
+  if (tall) textmode(C4350);
+  const long window = static_cast<long>(LINES_FROM_TOP_OF_SCREEN) * 160;
+  // Every byte past the status row gets a mark that nothing in the view writes.
+  const long beyond = window + 160;
+  for (long i = beyond; i < TEXT_MEMORY_SIZE; ++i)
+    text_memory[i] = static_cast<unsigned char>(i * 7 + 3);
+  std::vector<unsigned char> before(text_memory, text_memory + TEXT_MEMORY_SIZE);
+  int16_t result;
+  try {
+    result = openansi(INPUT_NAME);
+  } catch (const ProgramEnded&) {
+    return "the scrolling view ended the program";
+  }
+  if (result != 0) return "the scrolling view did not return 0";
+  for (long i = beyond; i < TEXT_MEMORY_SIZE; ++i)
+    if (text_memory[i] != before[i]) return "the view wrote past its status row";
+  for (int x = 0; x < 80; ++x)
+    if (text_memory[window + x * 2 + 1] != 0x1F) return "the status row is not white on blue";
+  if (!blink_enabled() || character_width() != 9 || character_height() != (tall ? 8 : 16) ||
+      monitor_shape() != SHAPE_AS_SET)
+    return "the card is not as it was after the picture";
+  // The window is the picture from the column and row the status row names.
+  char status[81];
+  for (int x = 0; x < 80; ++x) status[x] = static_cast<char>(text_memory[window + x * 2]);
+  status[80] = 0;
+  int column = 0, row = 0;
+  const char* at = std::strrchr(status, 'C');
+  if (!at || std::sscanf(at, "C%d R%d", &column, &row) != 2 || column < 1 || row < 1)
+    return "the status row shows no position";
+  AnsiDecoding d;
+  start_decoding(d, nullptr, long_layout(width ? width : 80, true));
+  std::vector<unsigned char> picture(static_cast<size_t>(picture_size(d.layout)), 0);
+  d.picture = picture.data();
+  decode_bytes(d, file, file_size);
+  finish_decoding(d);
+  const int w = d.layout.width;
+  if (column > 1 && column > w - 79) return "the window is past the picture's right edge";
+  for (int r = 0; r < LINES_FROM_TOP_OF_SCREEN; ++r)
+    for (int c = 0; c < 80; ++c) {
+      const int x = column - 1 + c, y = row - 1 + r;
+      unsigned char ch = 0, attr = 0;
+      if (x < w && y < d.layout.rows) {
+        ch = picture[(static_cast<size_t>(y) * w + x) * 2];
+        attr = picture[(static_cast<size_t>(y) * w + x) * 2 + 1];
+      }
+      if (text_memory[r * 160 + c * 2] != ch || text_memory[r * 160 + c * 2 + 1] != attr)
+        return "the window is not the picture at the position the status row shows";
+    }
+  return nullptr;
+}
+
 // --- Catalogue -----------------------------------------------------------------------------
 
 const char* run_metadata(const uint8_t* data, size_t size) {

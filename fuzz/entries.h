@@ -53,6 +53,13 @@ const char* run_renderer(const uint8_t* data, size_t size);
 // letter); Esc ends the script. The rest is the art file.
 const char* run_scroll_view(const uint8_t* data, size_t size);
 
+// Scrolling view of a picture that follows its SAUCE record (--sauce): byte 0 the options (bit
+// 0 80x50, bit 1 the iCE flag, bit 2 8-dot cells, bit 3 a height of 3,000 rows, bits 4-5 the
+// font: IBM VGA, IBM EGA, IBM VGA50 or one the viewer lacks), byte 1 the width (0: none
+// given), byte 2 the number of keys (0-31), then one byte per key (Up, Down, PgUp, PgDn, Left,
+// Right, Home, End, Enter); Esc ends the script. The rest is the art file.
+const char* run_drawn_view(const uint8_t* data, size_t size);
+
 struct Entry {
   const char* name;  // the target's name: fuzz_<name>, fuzz/corpus/<name>
   EntryFn run;
@@ -63,6 +70,7 @@ inline constexpr Entry ENTRIES[] = {
     {"vga_overview", run_vga_overview}, {"metadata", run_metadata},
     {"key_decoder", run_key_decoder},   {"key_script", run_key_script},
     {"renderer", run_renderer},         {"scroll_view", run_scroll_view},
+    {"drawn_view", run_drawn_view},
 };
 
 constexpr const Entry* find_entry(std::string_view name) {

@@ -73,6 +73,8 @@ class ScreenModel {
   bool autowrap() const { return autowrap_; }
   int sixel_images() const { return sixels_; }
   int sync_updates() const { return sync_updates_; }
+  // How many times SGR 5 (blink) was sent.
+  int blink_codes() const { return blink_codes_; }
   int glyphs_written() const { return glyphs_written_; }
   // Lets CR and LF through, as on the normal screen after the program.
   void allow_line_ends() { line_ends_ = true; }
@@ -215,6 +217,7 @@ class ScreenModel {
         blink_ = false;
       } else if (v == 5) {
         blink_ = true;
+        ++blink_codes_;
       } else if (v == 25) {
         blink_ = false;
       } else if (v >= 30 && v <= 37) {
@@ -245,6 +248,7 @@ class ScreenModel {
   int x_ = 0, y_ = 0;
   Colour fg_, bg_;
   bool blink_ = false;
+  int blink_codes_ = 0;
   bool cursor_visible_ = true, sync_ = false, alternate_ = false, autowrap_ = true;
   int sixels_ = 0, sync_updates_ = 0, glyphs_written_ = 0;
   bool line_ends_ = false;

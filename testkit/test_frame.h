@@ -17,7 +17,8 @@ struct TestFrame {
   int mode = 3, rows = 25;
   int cursor_col = 0, cursor_row = 0;
   bool cursor_visible = false;
-  bool blink = true;  // the blink phase: blinking characters and the cursor shown
+  bool blink = true;          // the blink phase: blinking characters and the cursor shown
+  bool blink_enabled = true;  // false: attribute bit 7 is a bright background (iCE colours)
 
   TestFrame() {
     for (int i = 0; i < 8000; i += 2) text[i] = ' ', text[i + 1] = 0x07;
@@ -46,6 +47,7 @@ struct TestFrame {
     f.cursor_row = cursor_row;
     f.cursor_visible = cursor_visible;
     f.blink_visible = f.cursor_blink_visible = blink;
+    f.blink_enabled = blink_enabled;
     return f;
   }
 };

@@ -6,9 +6,10 @@
 // aliases, order, bounds). Nothing is sent anywhere.
 //
 // Address parameters: pack=NAME.zip (a ZIP in the page's folder), keys=SCRIPT (a scripted run
-// on the virtual clock, as the programs' --headless --keys; the tests use it), and the viewer's
-// start options as on its command line: display=, lines=, speed=, mask=, column=
-// (?display=scroll&lines=50).
+// on the virtual clock, as the programs' --headless --keys; the tests use it), ice=1 and
+// sauce=1 (the viewer's --ice and --sauce: art as drawn; the box "As drawn (iCE, SAUCE)" starts
+// the viewer again with both, or with neither), and the viewer's start options as on its
+// command line: display=, lines=, speed=, mask=, column= (?display=scroll&lines=50).
 // window.oxil holds the page's state for the tests and the figures.
 'use strict';
 (() => {
@@ -18,12 +19,16 @@
   const $ = (id) => document.getElementById(id);
   const stage = $('stage'), canvas = $('screen'), again = $('again'), status = $('status');
   const square = $('square');
+  const asDrawnBox = $('as-drawn');
+  // The viewer's switches for art as drawn.
+  const asDrawn = { ice: params.get('ice') === '1', sauce: params.get('sauce') === '1' };
   const ctx = canvas.getContext('2d', { alpha: false });
   const loader = document.body.dataset.program === 'loader';
   const programName = loader ? 'The loader' : 'The viewer';
 
   const oxil = (window.oxil = {
     state: 'loading',  // loading, running, ended, failed
+    args: [],          // the arguments the program was started with
     status: null,      // the program's exit status
     frames: 0,         // frames drawn
     frameTimes: [],    // when the last frames were drawn (performance.now())
@@ -41,13 +46,16 @@
 
   // --- Drawing ---------------------------------------------------------------------------
   // The picture's size on the screen: the largest whole multiple of its scan lines that fits
-  // and keeps every dot column, 4:3 as a monitor showed it or with square dots; when nothing
-  // fits that way, the largest picture that fits.
+  // and keeps every dot column, 4:3 as a monitor showed it or with square dots (as the frame
+  // asks, else as the box says); when nothing fits that way, the largest picture that fits.
+  const SHAPE_4_3 = 1, SHAPE_SQUARE = 2;
+  let shape = 0;  // the monitor's shape the program set: 0 as the user chose
   function fit() {
     const dpr = window.devicePixelRatio || 1;
     const aw = stage.clientWidth * dpr, ah = stage.clientHeight * dpr;
     const sw = canvas.width, sh = canvas.height;
-    const aspect = square.checked ? sw / sh : 4 / 3;
+    const squareDots = shape === SHAPE_SQUARE || (shape !== SHAPE_4_3 && square.checked);
+    const aspect = squareDots ? sw / sh : 4 / 3;
     let w = 0, h = 0;
     for (let n = Math.floor(ah / sh); n >= 1; --n) {
       const th = n * sh, tw = Math.round(th * aspect);
@@ -60,11 +68,12 @@
   window.addEventListener('resize', fit);
   square.addEventListener('change', () => { fit(); stage.focus(); });
 
-  function show(module, bytes, w, h) {
+  function show(module, bytes, w, h, frameShape) {
     if (module !== current) return;
-    if (canvas.width !== w || canvas.height !== h) {
+    if (canvas.width !== w || canvas.height !== h || shape !== (frameShape | 0)) {
       canvas.width = w;
       canvas.height = h;
+      shape = frameShape | 0;
       fit();
     }
     ctx.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);
@@ -114,11 +123,15 @@
       for (const name of ['display', 'lines', 'speed', 'mask', 'column'])
         if (params.has(name)) args.push(`--${name}`, params.get(name));
     }
+    if (!loader && asDrawn.ice) args.push('--ice');
+    if (!loader && asDrawn.sauce) args.push('--sauce');
+    oxil.args = args;
+    shape = 0;
     const given = files;
     const module = {
       print: (t) => console.log(t),
       printErr: (t) => { console.warn(t); module.oxilError = t; },
-      oxilShow: (bytes, w, h) => show(module, bytes, w, h),
+      oxilShow: (bytes, w, h, frameShape) => show(module, bytes, w, h, frameShape),
       oxilTakeKey: () => (module.oxilStop ? { stop: true } : module === current ? queue.shift() : null),
       oxilEnded: (code) => {
         if (module !== current) return;
@@ -155,6 +168,13 @@
     });
   }
   again.addEventListener('click', run);
+  if (asDrawnBox) {
+    asDrawnBox.checked = asDrawn.ice && asDrawn.sauce;
+    asDrawnBox.addEventListener('change', () => {
+      asDrawn.ice = asDrawn.sauce = asDrawnBox.checked;
+      run();
+    });
+  }
 
   // --- Packs -----------------------------------------------------------------------------
   // A pack is the list of its entries, each with its path inside the pack (a ZIP's name, or

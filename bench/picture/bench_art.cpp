@@ -40,6 +40,21 @@ std::string tall_art(int rows) {
   return out;
 }
 
+std::string wide_art(int width, int rows) {
+  std::string out;
+  for (int n = 0; n < rows; ++n) {
+    // Whole picture rows of 79 cells each (their CR LF left out), then blanks up to the
+    // row's last cell.
+    int cells = 0;
+    for (int k = 0; cells + 79 <= width - 1; ++k, cells += 79) {
+      std::string row = picture_row(n + k);
+      out += row.substr(0, row.size() - 2);
+    }
+    out += std::string(static_cast<size_t>(width - 1 - cells), ' ') + "\r\n";
+  }
+  return out;
+}
+
 std::vector<std::pair<std::string, std::string>> bundled_art() {
   std::vector<std::pair<std::string, std::string>> art;
   auto add = [&](const std::filesystem::path& p) {

@@ -18,6 +18,9 @@ std::string picture_row(int n);
 std::string overwriting_art(size_t bytes);
 // `rows` picture rows: a full 400-line picture when rows is 399.
 std::string tall_art(int rows);
+// `rows` rows of a picture `width` columns wide (80 to 255): picture rows side by side, the
+// last cell of each row left blank, so that the CR LF ends it without a wrap before it.
+std::string wide_art(int width, int rows);
 // The bundled art pack (examples/art/*.ans, *.dbl) read into memory, with names; when the
 // pack holds no picture, the test picture of tests/picture/fixtures stands in.
 std::vector<std::pair<std::string, std::string>> bundled_art();

@@ -1,6 +1,8 @@
 // Decoding speed: Read_ANSI_File against the floor of reading the same bytes one at a time
 // through stdio (the same open, fgetc per byte, close). The time is the decoding's alone;
-// x_floor is decoding time over floor time.
+// x_floor is decoding time over floor time. And a wide, long picture as drawn (--sauce,
+// Read_ANSI_Picture at 160 columns and 4,000 rows) against the full 80 x 400 one: the bytes
+// per second of the two should be within 1.5 times of each other.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,8 +29,18 @@ unsigned read_floor(const std::vector<std::string>& names) {
   return sum;
 }
 
+// 0: the classic decoding; else the width of a long picture as drawn.
+int drawn_width = 0;
+
 void decode_all(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
+    if (drawn_width) {
+      AnsiPicture pic;
+      if (Read_ANSI_Picture(name.c_str(), long_layout(drawn_width, true), &pic) != 0) std::abort();
+      benchmark::DoNotOptimize(pic.cells[0]);
+      std::free(pic.cells);
+      continue;
+    }
     ANSI pic;
     if (Read_ANSI_File(name.c_str(), &pic) != 0) std::abort();
     benchmark::DoNotOptimize(pic.Ansi[0]);
@@ -36,7 +48,9 @@ void decode_all(const std::vector<std::string>& names) {
   }
 }
 
-void run(benchmark::State& state, const std::vector<std::pair<std::string, std::string>>& files) {
+void run(benchmark::State& state, const std::vector<std::pair<std::string, std::string>>& files,
+         int width = 0) {
+  drawn_width = width;
   bench_art::ScratchDir dir;
   std::vector<std::string> names;
   size_t bytes = 0;
@@ -76,5 +90,16 @@ void BM_DecodeSynthetic1MB(benchmark::State& state) {
   run(state, {{"SYNTH.ANS", bench_art::overwriting_art(1 << 20)}});
 }
 BENCHMARK(BM_DecodeSynthetic1MB)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The longest picture of the classic decoding, 80 x 400, against one of 160 x 4,000 as drawn.
+void BM_Decode80x400(benchmark::State& state) {
+  run(state, {{"TALL.ANS", bench_art::tall_art(399)}});
+}
+BENCHMARK(BM_Decode80x400)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeDrawn160x4000(benchmark::State& state) {
+  run(state, {{"WIDE.ANS", bench_art::wide_art(160, 3999)}}, 160);
+}
+BENCHMARK(BM_DecodeDrawn160x4000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -26,7 +26,7 @@ struct Shown {
 Shown shown(const Frame& frame, const unsigned char* cell) {
   unsigned char attr = cell[1];
   const unsigned char* fg = frame.dac[frame.attr_palette[attr & 0x0F]];
-  const unsigned char* bg = frame.dac[frame.attr_palette[(attr >> 4) & 0x07]];
+  const unsigned char* bg = frame.dac[frame.attr_palette[text_background(frame, attr)]];
   const char* glyph = cp437_utf8(cell[0]);
   bool space = std::strcmp(glyph, " ") == 0 || same_colour(fg, bg);
   return {space ? " " : glyph, space, is_black(bg)};
@@ -62,7 +62,7 @@ std::string final_screen_text(const Frame& frame, const TextColourCodes* colours
       Shown s = shown(frame, cell);
       if (colours) {
         int fg = cell[1] & 0x0F;
-        int bg = s.black_background ? -1 : (cell[1] >> 4) & 0x07;
+        int bg = s.black_background ? -1 : text_background(frame, cell[1]);
         // A space shows only its background: its foreground is left as the pen has it.
         bool set_fg = !s.space && fg != pen_fg;
         bool set_bg = bg != pen_bg;

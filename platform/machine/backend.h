@@ -29,7 +29,28 @@ struct Frame {
   bool cursor_visible = true;
   bool blink_visible = true;         // character blink phase
   bool cursor_blink_visible = true;  // cursor blink phase
+  // Attribute bit 7 blinks (the attribute controller's blink enable, set by default); false:
+  // it is the background's bright bit, background colours 8-15 ("iCE colours").
+  bool blink_enabled = true;
+  int cell_width = 9;        // dots a character cell is wide: 9 (the ninth-column rule) or 8
+  int cell_height = 0;       // scan lines a text row is high (the font's): 16, 14, 8; 0: 400 / rows
+  int shape = SHAPE_AS_SET;  // the monitor's shape: SHAPE_AS_SET, SHAPE_4_3, SHAPE_SQUARE
 };
+
+// The background colour (0-15) of a text attribute on this frame: bits 4-6, and bit 7 as the
+// bright bit when blinking is off.
+inline int text_background(const Frame& f, unsigned char attr) {
+  return f.blink_enabled ? (attr >> 4) & 7 : attr >> 4;
+}
+// Whether the character of a text attribute blinks on this frame.
+inline bool text_blinks(const Frame& f, unsigned char attr) {
+  return f.blink_enabled && (attr & 0x80) != 0;
+}
+// The scan lines of a text row on this frame: the font's height, or the mode's own.
+inline int text_cell_height(const Frame& f) {
+  if (f.cell_height == 16 || f.cell_height == 14 || f.cell_height == 8) return f.cell_height;
+  return f.rows == 50 ? 8 : 16;
+}
 
 // A frame with memory of its own, for a backend that draws a frame after the program has moved
 // on (a terminal that was not ready for it, a resize, the window's display thread).

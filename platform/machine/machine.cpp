@@ -54,7 +54,7 @@ nanos next_visible_change(nanos now) {
   int period = 0;
   if (f.cursor_visible && f.cursor_row >= 0 && f.cursor_row < f.rows) period = 8;
   for (int i = 1; i < f.rows * 160 && !period; i += 2)
-    if (f.text[i] & 0x80) period = 16;
+    if (text_blinks(f, f.text[i])) period = 16;
   if (!period) return never;
   return frame_start((frame_at(now) / period + 1) * period);
 }
@@ -121,6 +121,10 @@ Frame current_frame() {
   f.cursor_visible = cursor_visible();
   f.blink_visible = blink_visible(f.number);
   f.cursor_blink_visible = cursor_blink_visible(f.number);
+  f.blink_enabled = blink_enabled();
+  f.cell_width = character_width();
+  f.cell_height = character_height();
+  f.shape = monitor_shape();
   return f;
 }
 
@@ -195,6 +199,7 @@ void frame_identity(const Frame& f, std::vector<unsigned char>& key) {
   key.clear();
   key.push_back(static_cast<unsigned char>(f.mode));
   key.push_back(static_cast<unsigned char>(f.rows));
+  key.push_back(static_cast<unsigned char>(f.shape));
   const unsigned char* dac_bytes = &f.dac[0][0];
   key.insert(key.end(), dac_bytes, dac_bytes + 768);
   if (f.mode == MODE_VGA13) {
@@ -205,8 +210,11 @@ void frame_identity(const Frame& f, std::vector<unsigned char>& key) {
   const int bytes = (f.rows == 50 ? 50 : 25) * 160;
   key.insert(key.end(), f.text, f.text + bytes);
   bool blinking = false;
-  for (int i = 1; i < bytes && !blinking; i += 2) blinking = (f.text[i] & 0x80) != 0;
+  for (int i = 1; i < bytes && !blinking; i += 2) blinking = text_blinks(f, f.text[i]);
   key.push_back(blinking && f.blink_visible);
+  key.push_back(f.blink_enabled);
+  key.push_back(static_cast<unsigned char>(f.cell_width));
+  key.push_back(static_cast<unsigned char>(text_cell_height(f)));
   bool cursor = f.cursor_visible && f.cursor_blink_visible;
   key.push_back(cursor);
   key.push_back(static_cast<unsigned char>(cursor ? f.cursor_col : 0));

@@ -21,6 +21,16 @@ int current_mode = MODE_TEXT80;
 unsigned char crtc[0x19];
 unsigned char crtc_index = 0;
 
+// Attribute controller mode control (index 10h), sequencer clocking mode (index 01h) and the
+// sequencer's index register; the height of the ROM font loaded; the monitor's shape.
+constexpr unsigned char MODE_CONTROL_BLINK = 0x08;
+constexpr unsigned char CLOCKING_EIGHT_DOTS = 0x01;
+unsigned char mode_control = 0x0C;
+unsigned char clocking_mode = 0x00;
+unsigned char sequencer_index = 0;
+int font_height = 16;
+int shape = SHAPE_AS_SET;
+
 // DAC port state: the index that the next read or write of 0x3C9 uses, and which of the three
 // components comes next.
 int dac_read_index = 0;
@@ -104,11 +114,37 @@ const unsigned char (&text_default_dac())[256][3] { return text_dac_table.t; }
 const unsigned char (&vga13_default_dac())[256][3] { return vga13_dac_table.t; }
 
 int video_mode() { return current_mode; }
+
+unsigned char attribute_mode_control() { return mode_control; }
+bool blink_enabled() { return (mode_control & MODE_CONTROL_BLINK) != 0; }
+void bios_set_blink(bool blink) {
+  mode_control = static_cast<unsigned char>(blink ? mode_control | MODE_CONTROL_BLINK
+                                                  : mode_control & ~MODE_CONTROL_BLINK);
+}
+
+int character_width() { return (clocking_mode & CLOCKING_EIGHT_DOTS) ? 8 : 9; }
+
+int character_height() { return font_height; }
+void bios_load_rom_font(int height) {
+  if (current_mode == MODE_VGA13) return;
+  if (height != 16 && height != 14 && height != 8) return;
+  if (height * text_rows() > 400) return;
+  font_height = height;
+}
+
+int monitor_shape() { return shape; }
+void set_monitor_shape(int s) {
+  if (s == SHAPE_AS_SET || s == SHAPE_4_3 || s == SHAPE_SQUARE) shape = s;
+}
 int text_rows() { return current_mode == MODE_TEXT80X50 ? 50 : 25; }
 
 void bios_set_mode(int mode) {
   if (mode != MODE_TEXT80 && mode != MODE_TEXT80X50 && mode != MODE_VGA13) return;
   current_mode = mode;
+  // The mode's parameter table: attribute mode control, 9-dot cells in text, the mode's font.
+  mode_control = mode == MODE_VGA13 ? 0x41 : 0x0C;
+  clocking_mode = mode == MODE_VGA13 ? CLOCKING_EIGHT_DOTS : 0x00;
+  font_height = mode == MODE_TEXT80X50 ? 8 : 16;
   if (mode == MODE_VGA13) {
     std::memset(vga_memory, 0, sizeof vga_memory);
     std::memcpy(dac, vga13_dac_table.t, sizeof dac);
@@ -158,6 +194,10 @@ void write_port(unsigned port, unsigned char value) {
         dac_write_index = (dac_write_index + 1) & 0xFF;
       }
       break;
+    case 0x3C4: sequencer_index = value; break;
+    case 0x3C5:
+      if (sequencer_index == 0x01) clocking_mode = value;
+      break;
     case 0x3D4: crtc_index = value; break;
     case 0x3D5:
       if (crtc_index < sizeof crtc) crtc[crtc_index] = value;
@@ -177,6 +217,8 @@ unsigned char read_port(unsigned port) {
       }
       return v;
     }
+    case 0x3C4: return sequencer_index;
+    case 0x3C5: return sequencer_index == 0x01 ? clocking_mode : 0xFF;
     case 0x3D5: return crtc_index < sizeof crtc ? crtc[crtc_index] : 0xFF;
     default: return 0xFF;
   }
@@ -204,6 +246,8 @@ bool cursor_blink_visible(int64_t frame) { return (frame / 8) % 2 == 0; }
 void video_reset() {
   std::memset(crtc, 0, sizeof crtc);
   crtc_index = 0;
+  sequencer_index = 0;
+  shape = SHAPE_AS_SET;
   last_access_was_status = false;
   bios_set_mode(MODE_TEXT80);
   std::memset(vga_memory, 0, sizeof vga_memory);

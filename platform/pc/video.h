@@ -46,7 +46,36 @@ int cursor_col();  // from 0
 int cursor_row();  // from 0
 bool cursor_visible();
 
-// I/O ports. Handled: 0x3C7 (DAC read index), 0x3C8 (DAC write index), 0x3C9 (DAC data),
+// Attribute controller, mode control register (index 10h): bit 3 blink enable (set: attribute
+// bit 7 blinks the character; cleared: it selects background colours 8-15, "iCE colours"),
+// bit 2 line graphics enable (the ninth dot column of 0xC0-0xDF repeats the eighth). A mode set
+// loads 0x0C in the text modes (blink on) and 0x41 in mode 13h.
+unsigned char attribute_mode_control();
+bool blink_enabled();
+// Interrupt 10h, AX = 1003h, toggle intensity/blinking: BL = 1 blink, BL = 0 intensity.
+void bios_set_blink(bool blink);
+
+// Sequencer clocking mode register (index 01h), bit 0: 8-dot character cells when set, 9-dot
+// when cleared (the text modes' default). Reached through ports 0x3C4 (index) and 0x3C5.
+int character_width();  // 8 or 9 dots
+
+// Character generator: the ROM font loaded, named by its height in scan lines (16: the VGA's
+// 8x16, 14: the EGA's 8x14, 8: the 8x8), and the rows' height with it. A mode set loads the
+// mode's font (8x16 for 25 rows, 8x8 for 50). Unlike a VGA, loading a font keeps the mode's rows
+// and the scan lines follow (25 rows of 14 lines are the 350 lines of an EGA); a font taller
+// than 400 lines / rows is not loaded.
+int character_height();
+// Interrupt 10h, AX = 1114h (16), 1111h (14), 1112h (8): load a ROM font. Other heights are
+// ignored.
+void bios_load_rom_font(int height);
+
+// The monitor's picture shape (SHAPE_AS_SET, SHAPE_4_3, SHAPE_SQUARE; video_modes.h): not part
+// of the card, so a mode set keeps it.
+int monitor_shape();
+void set_monitor_shape(int shape);
+
+// I/O ports. Handled: 0x3C4/0x3C5 (sequencer index/data; register 01h bit 0 = 8-dot cells),
+// 0x3C7 (DAC read index), 0x3C8 (DAC write index), 0x3C9 (DAC data),
 // 0x3D4/0x3D5 (CRTC index/data; register 0x0A bit 5 = cursor off, 0x0E/0x0F cursor location),
 // 0x3DA (input status 1; bit 3 = vertical retrace, bit 0 = display disabled). Other ports read
 // 0xFF and ignore writes.
@@ -77,5 +106,6 @@ const unsigned char (&vga13_default_dac())[256][3];
 bool blink_visible(int64_t frame);
 bool cursor_blink_visible(int64_t frame);
 
-// Puts the whole card back to its power-on state (mode 3, blank screen, default DAC).
+// Puts the whole card back to its power-on state (mode 3, blank screen, default DAC, blink on,
+// 9-dot cells, the 8x16 font) and the monitor's shape to as set.
 void video_reset();

@@ -7,8 +7,6 @@ namespace pc {
 
 namespace {
 
-constexpr int CELL_WIDTH = 9;
-constexpr int TEXT_WIDTH = 80 * CELL_WIDTH;
 constexpr int SCREEN_HEIGHT = 400;
 
 // The line-graphics characters continue into the ninth dot column; all others leave it in the
@@ -28,45 +26,58 @@ struct DotMasks {
 };
 const DotMasks dot_masks;
 
+// The ROM font of a row height.
+const unsigned char* font_of_height(int cell_height) {
+  switch (cell_height) {
+    case 14: return &font_8x14[0][0];
+    case 8: return &font_8x8[0][0];
+    default: return &font_8x16[0][0];
+  }
+}
+
 void render_text(const Frame& frame, Image& out) {
   const int rows = frame.rows == 50 ? 50 : 25;
-  const int cell_height = SCREEN_HEIGHT / rows;
-  const unsigned char* font = rows == 50 ? &font_8x8[0][0] : &font_8x16[0][0];
+  const int cell_height = text_cell_height(frame);
+  const int cell_width = frame.cell_width == 8 ? 8 : 9;
+  const int width = 80 * cell_width;
+  const unsigned char* font = font_of_height(cell_height);
   uint32_t colour[16];
   for (int i = 0; i < 16; ++i) colour[i] = dac_colour(frame.dac[frame.attr_palette[i]]);
 
-  out.width = TEXT_WIDTH;
-  out.height = SCREEN_HEIGHT;
-  out.pixels.resize(static_cast<size_t>(TEXT_WIDTH) * SCREEN_HEIGHT);
+  out.width = width;
+  out.height = rows * cell_height;
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
 
   const bool cursor_on = frame.cursor_visible && frame.cursor_blink_visible &&
                          frame.cursor_col >= 0 && frame.cursor_col < 80 && frame.cursor_row >= 0 &&
                          frame.cursor_row < rows;
-  // The BIOS's normal cursor: scan lines 13-14 of a 16-line cell, 6-7 of an 8-line cell.
-  const int cursor_first = rows == 50 ? 6 : 13;
+  // The BIOS's normal cursor: the two scan lines above the last of the cell (13-14 of 16,
+  // 11-12 of 14, 6-7 of 8).
+  const int cursor_first = cell_height - 3 + (cell_height == 8 ? 1 : 0);
   const int cursor_last = cursor_first + 1;
 
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < 80; ++col) {
       const unsigned char ch = frame.text[row * 160 + col * 2];
       const unsigned char attr = frame.text[row * 160 + col * 2 + 1];
-      const uint32_t bg = colour[(attr >> 4) & 7];
-      const uint32_t fg = ((attr & 0x80) && !frame.blink_visible) ? bg : colour[attr & 15];
+      const uint32_t bg = colour[text_background(frame, attr)];
+      const uint32_t fg =
+          (text_blinks(frame, attr) && !frame.blink_visible) ? bg : colour[attr & 15];
       const unsigned char* glyph = font + ch * cell_height;
       const bool ninth = extends_to_ninth_column(ch);
       const bool cursor_here = cursor_on && row == frame.cursor_row && col == frame.cursor_col;
       uint32_t* dot =
-          &out.pixels[static_cast<size_t>(row) * cell_height * TEXT_WIDTH + col * CELL_WIDTH];
-      for (int line = 0; line < cell_height; ++line, dot += TEXT_WIDTH) {
+          &out.pixels[static_cast<size_t>(row) * cell_height * width + col * cell_width];
+      for (int line = 0; line < cell_height; ++line, dot += width) {
         if (cursor_here && line >= cursor_first && line <= cursor_last) {
           const uint32_t c = colour[attr & 15];
-          for (int x = 0; x < CELL_WIDTH; ++x) dot[x] = c;
+          for (int x = 0; x < cell_width; ++x) dot[x] = c;
           continue;
         }
         const uint32_t* m = dot_masks.mask[glyph[line]];
         const uint32_t diff = fg ^ bg;
         for (int x = 0; x < 8; ++x) dot[x] = bg ^ (diff & m[x]);
-        dot[8] = ninth ? bg ^ (diff & m[8]) : bg;
+        if (cell_width == 9) dot[8] = ninth ? bg ^ (diff & m[8]) : bg;
       }
     }
   }

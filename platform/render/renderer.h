@@ -1,6 +1,8 @@
 // Turns a frame of the emulated VGA into the dots a VGA monitor showed: 80 x 25 text as
 // 720 x 400 dots (9 x 16 cells), 80 x 50 as 720 x 400 (9 x 8 cells), mode 13h as 320 x 200
-// with every pixel doubled in both directions (640 x 400). Pure: no window needed.
+// with every pixel doubled in both directions (640 x 400). Text in 8-dot cells is 640 dots
+// wide, and a row is as high as the font loaded (25 rows of the EGA's 8x14 are 350 lines).
+// Pure: no window needed.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,9 @@ uint32_t dac_colour(const unsigned char rgb[3]);
 
 // Renders `frame` into `out` (resized as needed). Text colours go through attr_palette and the
 // DAC, mode-13h pixels through the DAC. Attribute bit 7 is blink: such a character shows in
-// its background colour (bits 4-6) while frame.blink_visible is false. The cursor is an
-// underline on scan lines 13-14 of a 16-line cell (6-7 of an 8-line cell) in the cell's
+// its background colour (bits 4-6) while frame.blink_visible is false; with blinking off
+// (frame.blink_enabled false) it is the background's bright bit instead. The cursor is an
+// underline on scan lines 13-14 of a 16-line cell (11-12 of 14, 6-7 of 8) in the cell's
 // foreground colour, shown when cursor_visible and cursor_blink_visible.
 void render_frame(const Frame& frame, Image& out);
 

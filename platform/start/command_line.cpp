@@ -47,7 +47,7 @@ void help_entry(FILE* out, const std::string& name, const char* text) {
   std::fprintf(out, "%s\n", line.c_str());
 }
 
-void usage(const ProgramInfo& info, FILE* out) {
+void usage(const ProgramInfo& info, bool as_drawn, FILE* out) {
   std::fprintf(out,
                "Usage: %s [OPTION]... [PATH]\n"
                "%s\n"
@@ -69,6 +69,24 @@ void usage(const ProgramInfo& info, FILE* out) {
   help_entry(out, "--window", "run in a pixel-exact VGA window (SDL2)");
   help_entry(out, "--square", "with --window: square dots instead of the 4:3 monitor shape");
   help_entry(out, "--headless", "run without a display, on a virtual clock, for scripts");
+  if (as_drawn) {
+    std::fprintf(out, "\nArt as its artists drew it (without these, as it always showed):\n");
+    help_entry(out, "--ice",
+               "bright backgrounds (\"iCE colours\"): while a picture\n"
+               "shows (the replay, the scrolling view) attribute bit 7\n"
+               "selects background colours 8-15 instead of blinking,\n"
+               "and a file's blink code (ESC[5m) sets it");
+    help_entry(out, "--sauce",
+               "each picture as its SAUCE record asks, when it has one:\n"
+               "its iCE flag (as --ice; a file without a record follows\n"
+               "--ice); in the window, 8- or 9-dot letter spacing, the\n"
+               "4:3 or square shape and the font (IBM VGA, VGA50, EGA,\n"
+               "EGA43; another font shows in IBM VGA, and the status row\n"
+               "says so); in the scrolling view its width (up to 255\n"
+               "columns) and length (up to 10,000 rows): Left and Right\n"
+               "pan, Home and End go to the top and the foot, and the\n"
+               "status row shows the column and row");
+  }
   if (!info.options.options.empty()) {
     std::fprintf(out,
                  "\nStart options (each sets what its key in the menu sets, before the menu\n"
@@ -194,7 +212,7 @@ std::string art_folder() {
   return OXIL_ART_DIR;
 }
 
-void start(int argc, char** argv, const ProgramInfo& program) {
+void start(int argc, char** argv, const ProgramInfo& program, AsDrawn* as_drawn) {
   // Messages name the program as it was started (viewer in the build tree, oxil-viewer when
   // installed), unless that name holds control characters.
   ProgramInfo info = program;
@@ -251,7 +269,7 @@ void start(int argc, char** argv, const ProgramInfo& program) {
         name.starts_with("--") ? find_program_option(info.options, name.substr(2)) : nullptr;
     if (name == "--help" || name == "-h") {
       no_value();
-      usage(info, stdout);
+      usage(info, as_drawn != nullptr, stdout);
       std::exit(0);
     } else if (name == "--version") {
       no_value();
@@ -266,6 +284,12 @@ void start(int argc, char** argv, const ProgramInfo& program) {
     } else if (name == "--square") {
       no_value();
       square = true;
+    } else if (as_drawn && name == "--ice") {
+      no_value();
+      as_drawn->ice = true;
+    } else if (as_drawn && name == "--sauce") {
+      no_value();
+      as_drawn->sauce = true;
     } else if (name == "--keys") {
       keys = value();
       have_keys = true;

@@ -50,7 +50,7 @@ bool refuse(const std::string& message) {
 
 }  // namespace
 
-bool web_start(int argc, char** argv, const ProgramOptions& options) {
+bool web_start(int argc, char** argv, const ProgramOptions& options, AsDrawn* as_drawn) {
   std::string folder, entries, keys;
   bool scripted = false;
   for (int i = 1; i < argc; ++i) {
@@ -61,6 +61,10 @@ bool web_start(int argc, char** argv, const ProgramOptions& options) {
     } else if (i + 1 < argc && std::strcmp(argv[i], "--keys") == 0) {
       keys = argv[++i];
       scripted = true;
+    } else if (as_drawn && std::strcmp(argv[i], "--ice") == 0) {
+      as_drawn->ice = true;
+    } else if (as_drawn && std::strcmp(argv[i], "--sauce") == 0) {
+      as_drawn->sauce = true;
     } else if (const ProgramOption* own = std::strncmp(argv[i], "--", 2) == 0
                                               ? find_program_option(options, argv[i] + 2)
                                               : nullptr;

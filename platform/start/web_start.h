@@ -6,15 +6,17 @@
 //   --keys SCRIPT    a scripted run on the virtual clock (the headless backend's key script)
 //   --NAME VALUE     the program's own start options (program_options.h), from the page's
 //                    address (?display=scroll)
+//   --ice, --sauce   (only with `as_drawn`) art as drawn, as on the desktop's command line
 // The end of the program (exit status) is told to the page, Module.oxilEnded(status), which
 // keeps the final screen on the canvas and offers to start again.
 #pragma once
 
-#include "program_options.h"
+#include "start.h"
 
 namespace pc {
 
 // Returns false, after telling the page (status 2), on a bad argument, folder or pack.
-bool web_start(int argc, char** argv, const ProgramOptions& options = {});
+bool web_start(int argc, char** argv, const ProgramOptions& options = {},
+               AsDrawn* as_drawn = nullptr);
 
 }  // namespace pc

@@ -105,15 +105,18 @@ int atoi_like(const std::string& s) {
   return v;
 }
 
-bool allowed_colour(int v) {
-  return v == 0 || v == 1 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47);
+// The colour values the viewer obeys; 5, the blink code, only in an iCE piece (its SAUCE
+// record's flag set), where --ice and --sauce make it a bright background.
+bool allowed_colour(int v, bool ice) {
+  return v == 0 || v == 1 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47) || (ice && v == 5);
 }
 
 // Empty when the picture uses only what the viewer's decoder obeys as meant: ESC '[' digits
 // and ';' and one of the letters A B C D H f J K m s u, colour values 0, 1, 30-37 and 40-47,
-// ESC[2J as the only erase-display, CR always followed by LF, no other control bytes.
-// Otherwise a description of the first fault and where it is.
-std::string sequence_fault(const std::string& pic) {
+// ESC[2J as the only erase-display, CR always followed by LF, no other control bytes; in an
+// iCE piece (`ice`) also the blink code 5. Otherwise a description of the first fault and where
+// it is.
+std::string sequence_fault(const std::string& pic, bool ice = false) {
   for (size_t i = 0; i < pic.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(pic[i]);
     std::string at = " at byte " + std::to_string(i);
@@ -131,7 +134,7 @@ std::string sequence_fault(const std::string& pic) {
       for (std::string p; std::getline(params, p, ';');) values.push_back(atoi_like(p));
       if (letter == 'm')
         for (int v : values)
-          if (!allowed_colour(v))
+          if (!allowed_colour(v, ice))
             return "colour value " + std::to_string(v) + " the viewer ignores" + at;
       if (letter == 'J' && (values.size() != 1 || values[0] != 2))
         return "erase other than ESC[2J" + at;
@@ -223,6 +226,7 @@ TEST(ArtPackChecks, RejectWhatTheViewerWouldSwallowOrMisplace) {
   const Case cases[] = {
       {"plain colours and moves", "\x1b[0m\x1b[2J\x1b[1;33;44mA\x1b[5CB\r\nC", true, 2},
       {"blink", "\x1b[5mA", false, 1},
+      {"blink in an iCE piece", "\x1b[0;1;5;33;44mA", true, 1},
       {"private mode", "\x1b[?7hA", false, 1},
       {"unknown letter", "\x1b[3zA", false, 1},
       {"ESC without bracket swallows the A",
@@ -237,7 +241,8 @@ TEST(ArtPackChecks, RejectWhatTheViewerWouldSwallowOrMisplace) {
       {"full row then CR LF", full_row + "\r\nA", true, 3},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(sequence_fault(c.picture).empty(), c.sequence_ok) << c.name;
+    const bool ice = std::string(c.name).find("iCE") != std::string::npos;
+    EXPECT_EQ(sequence_fault(c.picture, ice).empty(), c.sequence_ok) << c.name;
     EXPECT_EQ(rows_of(c.picture), c.rows) << c.name;
   }
 }
@@ -302,11 +307,38 @@ TEST_F(ArtPack, SauceRecordsEndTheirFilesAndSayWhatTheManifestSays) {
   }
 }
 
-TEST_F(ArtPack, PicturesUseOnlyTheSequencesTheViewerDecodes) {
-  for (const Piece& p : pieces) {
-    const std::string pic = picture_of(read_bytes(kArtDir / p.file));
-    EXPECT_EQ(sequence_fault(pic), "") << p.file;
+// Whether a colour sequence of the picture holds the value 5.
+bool uses_blink_code(const std::string& pic) {
+  for (size_t i = pic.find("\x1b["); i != std::string::npos; i = pic.find("\x1b[", i + 1)) {
+    size_t end = pic.find_first_not_of("0123456789;", i + 2);
+    if (end == std::string::npos || pic[end] != 'm') continue;
+    std::stringstream params(pic.substr(i + 2, end - i - 2));
+    for (std::string v; std::getline(params, v, ';');)
+      if (v == "5") return true;
   }
+  return false;
+}
+
+// Whether a file's SAUCE record sets the iCE flag (TFlags bit 0).
+bool ice_flag(const std::string& data) {
+  if (data.size() < kRecordSize) return false;
+  const std::string record = data.substr(data.size() - kRecordSize);
+  return record.compare(0, 7, "SAUCE00") == 0 && (record[105] & 1) != 0;
+}
+
+TEST_F(ArtPack, PicturesUseOnlyTheSequencesTheViewerDecodes) {
+  int ice_pieces = 0;
+  for (const Piece& p : pieces) {
+    const std::string data = read_bytes(kArtDir / p.file);
+    const bool ice = ice_flag(data);
+    ice_pieces += ice;
+    EXPECT_EQ(sequence_fault(picture_of(data), ice), "") << p.file;
+    // An iCE piece needs the blink code for its bright backgrounds.
+    if (ice) {
+      EXPECT_TRUE(uses_blink_code(picture_of(data))) << p.file;
+    }
+  }
+  EXPECT_GE(ice_pieces, 1) << "a piece in iCE colours";
 }
 
 TEST_F(ArtPack, PicturesFillExactlyTheRowsTheyPromise) {

@@ -187,4 +187,73 @@ TEST_F(Metadata, AppendsStopAtTheLastWholeEntry) {
   }
 }
 
+// --- The hints of a SAUCE record (getsauce) -------------------------------------------------
+
+// kMoons's record with the fields that give hints set: data type, file type, TInfo1 and
+// TInfo2, TFlags and TInfoS.
+std::string hinted(int data_type, int file_type, int width, int height, int flags,
+                   const std::string& font) {
+  std::string r = sauce_record(kMoons);
+  r[94] = static_cast<char>(data_type);
+  r[95] = static_cast<char>(file_type);
+  r[96] = static_cast<char>(width & 0xFF);
+  r[97] = static_cast<char>(width >> 8);
+  r[98] = static_cast<char>(height & 0xFF);
+  r[99] = static_cast<char>(height >> 8);
+  r[105] = static_cast<char>(flags);
+  r.replace(106, 22, field(font, 22, '\0'));
+  return r;
+}
+
+TEST_F(Metadata, SauceHintsComeFromAWholeRecordOfAnsiArt) {
+  const std::string body = art_body(300) + "\x1a";
+  const struct {
+    const char* name;
+    std::string bytes;
+    SauceHints want;
+  } cases[] = {
+      {"iCE, 8-dot, 4:3, 160 x 1000, IBM EGA",
+       body + hinted(1, 1, 160, 1000, 0x01 | 0x02 | 0x08, "IBM EGA"),
+       {true, true, 8, SHAPE_4_3, 160, 1000, "IBM EGA"}},
+      {"9-dot, square, ASCII",
+       body + hinted(1, 0, 80, 25, 0x04 | 0x10, "IBM VGA"),
+       {true, false, 9, SHAPE_SQUARE, 80, 25, "IBM VGA"}},
+      {"the invalid spacing and ratio 11 say nothing, ANSiMation",
+       body + hinted(1, 2, 255, 0, 0x06 | 0x18, ""),
+       {true, false, 0, SHAPE_AS_SET, 255, 0, ""}},
+      {"a font name padded with blanks",
+       body + hinted(1, 1, 80, 0, 0, "IBM VGA50   "),
+       {true, false, 0, SHAPE_AS_SET, 80, 0, "IBM VGA50"}},
+      {"all 22 bytes of the name",
+       body + hinted(1, 1, 80, 0, 0, std::string(22, 'X')),
+       {true, false, 0, SHAPE_AS_SET, 80, 0, "XXXXXXXXXXXXXXXXXXXXXX"}},
+      {"record and one more byte",
+       body + hinted(1, 1, 132, 50, 1, "") + "\x1a",
+       {true, true, 0, SHAPE_AS_SET, 132, 50, ""}},
+      {"record and two more bytes", body + hinted(1, 1, 132, 50, 1, "") + "\r\n", {}},
+      {"bitmap data", body + hinted(2, 1, 640, 480, 1, ""), {}},
+      {"RIP script", body + hinted(1, 3, 80, 25, 1, ""), {}},
+      {"a record cut short", body + hinted(1, 1, 160, 50, 1, "IBM VGA").substr(0, 100), {}},
+      {"no record", art_body(600), {}},
+  };
+  for (const auto& c : cases) {
+    write_file("ART.ANS", c.bytes);
+    SauceHints h;
+    std::memset(&h, 0x5A, sizeof h);
+    int fds = open_fds();
+    getsauce("ART.ANS", &h);
+    EXPECT_EQ(open_fds(), fds) << c.name << ": file left open";
+    EXPECT_EQ(h.found, c.want.found) << c.name;
+    EXPECT_EQ(h.ice, c.want.ice) << c.name;
+    EXPECT_EQ(h.letter_spacing, c.want.letter_spacing) << c.name;
+    EXPECT_EQ(h.aspect, c.want.aspect) << c.name;
+    EXPECT_EQ(h.width, c.want.width) << c.name;
+    EXPECT_EQ(h.height, c.want.height) << c.name;
+    EXPECT_STREQ(h.font, c.want.font) << c.name;
+  }
+  SauceHints h;
+  getsauce("NONE.ANS", &h);
+  EXPECT_FALSE(h.found) << "a file that is not there";
+}
+
 }  // namespace

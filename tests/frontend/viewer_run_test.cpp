@@ -73,6 +73,8 @@ class ViewerRun : public ::testing::Test {
   int run(const std::string& keys, bool record_frames = false) {
     pc::stop();
     reset_viewer_state();
+    iceoption = ice_option;
+    sauceoption = sauce_option;
     std::vector<pc::KeyScriptItem> items;
     std::string error;
     EXPECT_TRUE(pc::parse_key_script(keys, items, error)) << error;
@@ -100,6 +102,7 @@ class ViewerRun : public ::testing::Test {
 
   TempDir dir;
   pc::HeadlessBackend* headless = nullptr;
+  int16_t ice_option = 0, sauce_option = 0;  // --ice, --sauce
 };
 
 TEST_F(ViewerRun, StartShowsTheRisingMenuTheListAndTheBar) {
@@ -342,6 +345,60 @@ TEST_F(ViewerRun, EscapeFadesSlidesAwayAndEndsWithStatusOne) {
                                      {63, 21, 21}, {42, 0, 0},   {63, 63, 63}};
   for (int e = 0; e < 6; ++e)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(panel->dac[e][c], faded[e][c]) << "entry " << e;
+}
+
+// --ice and --sauce change the card only while a picture shows: the menu, the options, help
+// and exit are drawn as always, and every frame comes when it always did.
+TEST_F(ViewerRun, IceColoursOnlyWhileAPictureShows) {
+  // Blank cells on bright blue (the blink code), and a record that sets the iCE flag.
+  std::string iced = "\x1b[5;44m" + std::string(80, ' ') + "\x1b[0m\r\nFlagged\x1a";
+  std::string record = "SAUCE00";
+  record.resize(94, ' ');
+  record += std::string("\x01\x01\x50\x00\x02\x00", 6);
+  record.resize(105, '\0');
+  record += '\x01';  // TFlags: iCE
+  record.resize(128, '\0');
+  std::ofstream("FLAGGED.ANS", std::ios::binary) << iced << record;
+  std::ofstream("PLAIN.ANS", std::ios::binary) << iced.substr(0, iced.size() - 8) << "Plain";
+
+  const struct {
+    const char* name;
+    int16_t ice, sauce;
+    const char* keys;  // FLAGGED.ANS is the first file, PLAIN.ANS the second
+    bool ice_shown;
+    unsigned char attribute;  // of the first cell: the blink code is bit 7 when drawn as drawn
+  } cases[] = {
+      {"no switch, replay", 0, 0, "Enter,wait:10,x", false, 0x1F},
+      {"--ice, replay", 1, 0, "Enter,wait:10,x", true, 0x9F},
+      {"--ice, scrolling view", 1, 0, "F2,Enter,wait:10,Esc", true, 0x9F},
+      {"--sauce, a record with the flag", 0, 1, "Enter,wait:10,x", true, 0x9F},
+      {"--sauce, no record", 0, 1, "Down,Enter,wait:10,x", false, 0x1F},
+      {"--sauce --ice, no record", 1, 1, "Down,Enter,wait:10,x", true, 0x9F},
+  };
+  std::vector<int64_t> frames_without;
+  for (const auto& c : cases) {
+    ice_option = c.ice;
+    sauce_option = c.sauce;
+    EXPECT_EQ(run(c.keys, true), 124) << c.name;
+    int iced_frames = 0;
+    for (const auto& f : headless->log()) {
+      const bool picture = (f.text[1] & 0x7F) == 0x1F;  // the first row's blanks
+      if (!f.blink_enabled) ++iced_frames;
+      EXPECT_TRUE(f.blink_enabled || picture) << c.name << ": frame " << f.number;
+      if (picture) {
+        EXPECT_EQ(f.blink_enabled, !c.ice_shown) << c.name << ": frame " << f.number;
+        EXPECT_EQ(f.text[1], c.attribute) << c.name;
+      }
+    }
+    EXPECT_EQ(iced_frames > 0, c.ice_shown) << c.name;
+    EXPECT_TRUE(blink_enabled()) << c.name << ": back in the menu";
+    if (std::string(c.keys) == "Enter,wait:10,x") {
+      std::vector<int64_t> numbers;
+      for (const auto& f : headless->log()) numbers.push_back(f.number);
+      if (frames_without.empty()) frames_without = numbers;
+      EXPECT_EQ(numbers, frames_without) << c.name << ": the same frames";
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "platform/dos/conio.h"
 #include "platform/pc/keyboard.h"
@@ -126,6 +128,42 @@ TEST(Dumps, FormatsOfScreenTextDacAndState) {
   EXPECT_EQ(pc::dump_state(f), "mode 3\ncursor 1 25 hidden\nframes 77\n");
 }
 
+// The state names what differs from the card's defaults, and only that: iCE colours, the cells
+// (8-dot, or another font), the monitor's shape.
+TEST(Dumps, StateSaysIceCellsAndShapeOnlyWhenTheyAreSet) {
+  unsigned char text[8000] = {};
+  unsigned char palette[256][3] = {};
+  const std::string head = "mode 3\ncursor 1 1 visible\nframes 0\n";
+  const struct {
+    const char* name;
+    std::function<void(pc::Frame&)> set;
+    std::string tail;
+  } cases[] = {
+      {"defaults", [](pc::Frame&) {}, ""},
+      {"the mode's font by its height", [](pc::Frame& f) { f.cell_height = 16; }, ""},
+      {"blinking off", [](pc::Frame& f) { f.blink_enabled = false; }, "colours ice\n"},
+      {"8-dot cells", [](pc::Frame& f) { f.cell_width = 8; }, "cells 8x16\n"},
+      {"the EGA font", [](pc::Frame& f) { f.cell_height = 14; }, "cells 9x14\n"},
+      {"80x50", [](pc::Frame& f) { f.rows = 50; }, ""},
+      {"square dots", [](pc::Frame& f) { f.shape = SHAPE_SQUARE; }, "shape square\n"},
+      {"all at once",
+       [](pc::Frame& f) {
+         f.blink_enabled = false;
+         f.cell_width = 8;
+         f.cell_height = 8;
+         f.shape = SHAPE_4_3;
+       },
+       "colours ice\ncells 8x8\nshape 4:3\n"},
+  };
+  for (const auto& c : cases) {
+    pc::Frame f;
+    f.text = text;
+    f.dac = palette;
+    c.set(f);
+    EXPECT_EQ(pc::dump_state(f), head + c.tail) << c.name;
+  }
+}
+
 // Runs the probe program with the given arguments; returns its exit status and output.
 std::pair<int, std::string> run_probe(const std::string& args,
                                       const std::string& program = PCPROBE) {
@@ -156,9 +194,10 @@ TEST(CommandLine, RunningOutOfScriptEndsWith124AfterTheWaits) {
 }
 
 TEST(CommandLine, BadCommandLinesEndWithStatus2AndAMessage) {
+  // --ice and --sauce are the viewer's: another program does not know them.
   for (const char* args :
        {"--bogus", "--headless --keys Foo", "--keys a", "--headless --dump pixels",
-        "--headless --keys", "--headless --keys wait:x"}) {
+        "--headless --keys", "--headless --keys wait:x", "--headless --ice", "--sauce"}) {
     auto [status, out] = run_probe(args);
     EXPECT_EQ(status, 2) << args;
     EXPECT_FALSE(out.empty()) << args;
@@ -167,6 +206,7 @@ TEST(CommandLine, BadCommandLinesEndWithStatus2AndAMessage) {
   auto [status, out] = run_probe("--help");
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("--headless"), std::string::npos);
+  EXPECT_EQ(out.find("--ice"), std::string::npos);
 }
 
 TEST(CommandLine, MessagesNameTheProgramAsStartedUnlessTheNameHoldsControlCharacters) {

@@ -58,10 +58,32 @@ TEST(FrameIdentity, ChangesExactlyWhenThePictureDoes) {
        },
        true},
       {"the frame number", [](Screen& s) { s.frame.number = 99; }, false},
+      // With blinking off, bit 7 is a bright background: the blink phase shows nothing, but
+      // turning blinking off changes the picture.
+      {"blinking turned off under a blinking character",
+       [](Screen& s) {
+         s.text[1] = 0x87;
+         s.frame.blink_enabled = false;
+       },
+       true},
+      {"the blink phase with blinking off (iCE)",
+       [](Screen& s) {
+         s.frame.blink_enabled = false;
+         s.frame.blink_visible = false;
+       },
+       false},
+      {"8-dot cells", [](Screen& s) { s.frame.cell_width = 8; }, true},
+      {"the EGA font", [](Screen& s) { s.frame.cell_height = 14; }, true},
+      {"the mode's own font by its height", [](Screen& s) { s.frame.cell_height = 16; }, false},
+      {"square dots asked for", [](Screen& s) { s.frame.shape = SHAPE_SQUARE; }, true},
   };
   for (const auto& c : cases) {
     Screen before, after;
     if (std::strstr(c.name, "blinking character")) before.text[1] = 0x87;
+    if (std::strstr(c.name, "(iCE)")) {
+      before.text[1] = after.text[1] = 0x87;
+      before.frame.blink_enabled = false;
+    }
     if (std::strstr(c.name, "shown cursor")) before.frame.cursor_visible = true;
     c.change(after);
     EXPECT_EQ(before.key() != after.key(), c.looks_different) << c.name;

@@ -125,4 +125,70 @@ TEST_F(Video, CrtcCursorRegisters) {
   EXPECT_EQ(cursor_row(), 24);
 }
 
+// The attribute controller's blink enable (mode control bit 3): on at power-on and after every
+// text mode set, off through the BIOS's intensity/blinking call, and not part of mode 13h.
+TEST_F(Video, BlinkEnableIsModeControlBitThreeAndEveryModeSetRestoresIt) {
+  EXPECT_TRUE(blink_enabled());
+  EXPECT_EQ(attribute_mode_control(), 0x0C);
+  bios_set_blink(false);
+  EXPECT_FALSE(blink_enabled());
+  EXPECT_EQ(attribute_mode_control(), 0x04) << "only bit 3 changes";
+  bios_set_blink(true);
+  EXPECT_EQ(attribute_mode_control(), 0x0C);
+  for (int mode : {MODE_TEXT80, MODE_TEXT80X50}) {
+    bios_set_blink(false);
+    bios_set_mode(mode);
+    EXPECT_TRUE(blink_enabled()) << "mode " << mode;
+  }
+  bios_set_mode(MODE_VGA13);
+  EXPECT_EQ(attribute_mode_control(), 0x41);
+}
+
+TEST_F(Video, SequencerPortsSetEightDotCellsUntilTheNextModeSet) {
+  EXPECT_EQ(character_width(), 9);
+  outportb(0x3C4, 0x01);
+  outportb(0x3C5, 0x01);
+  EXPECT_EQ(character_width(), 8);
+  EXPECT_EQ(inportb(0x3C5), 0x01);
+  outportb(0x3C4, 0x02);  // another sequencer register leaves the clocking mode alone
+  outportb(0x3C5, 0x00);
+  EXPECT_EQ(character_width(), 8);
+  bios_set_mode(MODE_TEXT80);
+  EXPECT_EQ(character_width(), 9);
+}
+
+// A ROM font keeps the mode's rows: 25 rows take any of the three, 50 rows only the 8x8.
+TEST_F(Video, RomFontsKeepTheRowsAndOnlyFitWhereTheyFit) {
+  const struct {
+    int mode, load, height;
+  } cases[] = {
+      {MODE_TEXT80, 14, 14},  {MODE_TEXT80, 8, 8},     {MODE_TEXT80, 16, 16},
+      {MODE_TEXT80, 12, 16},  {MODE_TEXT80X50, 14, 8}, {MODE_TEXT80X50, 16, 8},
+      {MODE_TEXT80X50, 8, 8}, {MODE_VGA13, 14, 8},
+  };
+  for (const auto& c : cases) {
+    bios_set_mode(c.mode);
+    bios_load_rom_font(c.load);
+    if (c.mode != MODE_VGA13) {
+      EXPECT_EQ(character_height(), c.height) << "mode " << c.mode << " font " << c.load;
+      EXPECT_EQ(text_rows(), c.mode == MODE_TEXT80X50 ? 50 : 25);
+    }
+  }
+  bios_set_mode(MODE_TEXT80);
+  bios_load_rom_font(14);
+  bios_set_mode(MODE_TEXT80);
+  EXPECT_EQ(character_height(), 16) << "a mode set loads the mode's font";
+}
+
+TEST_F(Video, TheMonitorsShapeOutlastsModeSetsButNotAReset) {
+  EXPECT_EQ(monitor_shape(), SHAPE_AS_SET);
+  set_monitor_shape(SHAPE_SQUARE);
+  bios_set_mode(MODE_TEXT80X50);
+  EXPECT_EQ(monitor_shape(), SHAPE_SQUARE);
+  set_monitor_shape(7);
+  EXPECT_EQ(monitor_shape(), SHAPE_SQUARE) << "not a shape";
+  video_reset();
+  EXPECT_EQ(monitor_shape(), SHAPE_AS_SET);
+}
+
 }  // namespace

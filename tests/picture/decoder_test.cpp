@@ -240,4 +240,129 @@ TEST_F(DecoderTest, SeveralMegabytesAreReadToTheEnd) {
   std::free(pic.Ansi);
 }
 
+// --- Pictures as drawn: another width, rows past 400, the blink code ---------------------------
+
+struct LayoutCase {
+  const char* name;
+  AnsiLayout layout;
+  std::string bytes;
+  int lines;
+  std::vector<Cell> cells;  // the cells the file writes, (x, y) counted from 1
+  int rest = -1;            // the other cells: -1 zero bytes, else a space on this attribute
+};
+
+AnsiLayout layout(int width, int rows, int down_limit, bool blink_attribute = true) {
+  return AnsiLayout{width, rows, down_limit, blink_attribute};
+}
+
+const LayoutCase layout_cases[] = {
+    {"160 columns: no wrap at 80", long_layout(160, true), times(100, "x"), 1,
+     run(1, 1, times(100, "x"))},
+    {"160 columns: the wrap after the 160th", long_layout(160, true), times(161, "y"), 2,
+     run(1, 1, times(160, "y")) + run(1, 2, "y")},
+    {"3 columns", long_layout(3, true), "ABCDEFG", 3,
+     run(1, 1, "ABC") + run(1, 2, "DEF") + run(1, 3, "G")},
+    // A character in the last column wraps the cursor to the next row, which counts.
+    {"C stops at the width", long_layout(100, true), "\x1b[150CX", 2, run(100, 1, "X")},
+    {"H past the width is brought to it", long_layout(120, true), "\x1b[2;999HX", 3,
+     run(120, 2, "X")},
+    {"K blanks to the width", long_layout(120, true), "\x1b[1;44m\x1b[3;100H\x1b[K", 3,
+     run(100, 3, times(21, " "), 0x1F)},
+    {"rows past 400", long_layout(80, true), times(600, "\r\n") + "X", 601, run(1, 601, "X")},
+    {"B goes past 200 in a long picture", long_layout(80, true), "\x1b[250BX", 251,
+     run(1, 251, "X")},
+    {"B stops on the last row it may write", long_layout(80, true), "\x1b[30000BX", LONG_ROWS - 1,
+     run(1, LONG_ROWS - 1, "X")},
+    {"the last row ends the reading",
+     long_layout(80, true),
+     times(LONG_ROWS - 1, "\r\n") + "X",
+     LONG_ROWS,
+     {}},
+    {"a width past 255 is 255", long_layout(1000, true), times(256, "z"), 2,
+     run(1, 1, times(255, "z")) + run(1, 2, "z")},
+    {"ESC[2J blanks every row", layout(90, 20, 20), "A\x1b[1;32;41m\x1b[2JB", 1,
+     run(1, 1, "B", 0x4A), 0x4A},
+    {"the blink code is bit 7, 40-47 keep it, 25 clears it", layout(80, 400, 200),
+     "\x1b[5mA\x1b[44mB\x1b[25mC\x1b[5;0mD", 1,
+     run(1, 1, "A", 0x8F) + run(2, 1, "B", 0x9F) + run(3, 1, "C", 0x1F) + run(4, 1, "D", 0x07)},
+    {"without it the blink code does nothing", layout(80, 400, 200, false), "\x1b[5mA\x1b[44mB", 1,
+     run(1, 1, "A", 0x0F) + run(2, 1, "B", 0x1F)},
+};
+
+TEST_F(DecoderTest, LayoutsGiveTheirCellsAndLineCount) {
+  for (const LayoutCase& c : layout_cases) {
+    dir.write("CASE.ANS", c.bytes);
+    AnsiPicture pic;
+    ASSERT_EQ(Read_ANSI_Picture("CASE.ANS", c.layout, &pic), 0) << c.name;
+    const int width = c.layout.width > WIDE_COLUMNS ? WIDE_COLUMNS : c.layout.width;
+    ASSERT_EQ(pic.width, width) << c.name;
+    ASSERT_EQ(pic.rows, c.layout.rows) << c.name;
+    EXPECT_EQ(pic.lines, c.lines) << c.name;
+    const long size = static_cast<long>(pic.rows) * pic.width * 2;
+    std::vector<unsigned char> expected(static_cast<size_t>(size), 0);
+    if (c.rest >= 0)
+      for (long i = 0; i < size; i += 2) {
+        expected[i] = 0x20;
+        expected[i + 1] = static_cast<unsigned char>(c.rest);
+      }
+    for (const Cell& cell : c.cells) {
+      long at = (static_cast<long>(cell.y - 1) * pic.width + cell.x - 1) * 2;
+      expected[at] = cell.ch;
+      expected[at + 1] = cell.attr;
+    }
+    int wrong = 0;
+    for (long i = 0; i < size && wrong < 3; ++i)
+      if (pic.cells[i] != expected[i]) {
+        ++wrong;
+        ADD_FAILURE() << c.name << ": cell (" << (i % (pic.width * 2)) / 2 + 1 << ", "
+                      << i / (pic.width * 2) + 1 << ") byte " << i % 2 << " is "
+                      << int(pic.cells[i]) << ", expected " << int(expected[i]);
+      }
+    std::free(pic.cells);
+  }
+}
+
+// The classic layout through the general path gives exactly the classic picture.
+TEST_F(DecoderTest, TheClassicLayoutIsTheClassicDecoding) {
+  for (const DecoderCase& c : decoder_cases) {
+    dir.write("CASE.ANS", c.bytes);
+    ANSI classic{};
+    AnsiPicture general;
+    ASSERT_EQ(Read_ANSI_File("CASE.ANS", &classic), 0) << c.name;
+    ASSERT_EQ(Read_ANSI_Picture("CASE.ANS", AnsiLayout{}, &general), 0) << c.name;
+    EXPECT_EQ(general.lines, classic.lines) << c.name;
+    EXPECT_EQ(std::memcmp(general.cells, classic.Ansi, ANSI_SIZE), 0) << c.name;
+    std::free(classic.Ansi);
+    std::free(general.cells);
+  }
+}
+
+// Messy input at odd widths and the longest length: no write outside the picture (the
+// sanitizer build watches), and the line count within the rows.
+TEST_F(DecoderTest, BinaryJunkDecodesSafelyAtEveryWidth) {
+  std::mt19937 rng(4321);
+  for (int width : {1, 2, 79, 81, 160, 255}) {
+    for (int round = 0; round < 6; ++round) {
+      std::string bytes(1 + rng() % 30000, '\0');
+      const char favoured[] = "\x1b[;-0123456789ABCDHJKfmsu\r5";
+      for (char& b : bytes)
+        b = round % 2 ? favoured[rng() % (sizeof favoured - 1)] : static_cast<char>(rng());
+      dir.write("JUNK.ANS", bytes);
+      AnsiPicture pic;
+      ASSERT_EQ(Read_ANSI_Picture("JUNK.ANS", long_layout(width, true), &pic), 0);
+      EXPECT_GE(pic.lines, 0) << width;
+      EXPECT_LE(pic.lines, LONG_ROWS) << width;
+      std::free(pic.cells);
+    }
+  }
+}
+
+TEST_F(DecoderTest, MissingFileGivesNoPicture) {
+  gotoxy(1, 2);
+  AnsiPicture pic;
+  EXPECT_EQ(Read_ANSI_Picture("NOPE.ANS", long_layout(160, true), &pic), 1);
+  EXPECT_EQ(pic.cells, nullptr);
+  EXPECT_EQ(screen_text(1, 29, 2), "Cannot open NOPE.ANS for read");
+}
+
 }  // namespace

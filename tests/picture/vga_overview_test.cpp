@@ -14,6 +14,7 @@
 #include "platform/pc/video.h"
 #include "support.h"
 #include "viewer/base/display_options.h"
+#include "viewer/picture/as_drawn.h"
 
 using namespace picture_test;
 
@@ -280,6 +281,32 @@ TEST_F(VgaTest, RealLookingPictureGolden) {
   display("HARBOUR.ANS", shots);
   ASSERT_EQ(shots.size(), 1u);
   expect_golden("vga_harbour.txt", vga_dump(shots[0].pixels.data(), shots[0].dac));
+}
+
+// A picture that follows its SAUCE record: the overview decodes it at its width and shows what
+// fits, the first 80 columns of the first 400 rows.
+TEST_F(VgaTest, APictureAsDrawnShowsWhatFits) {
+  // Row 1: 80 blue blocks, 80 green; row 2: 160 red; then 500 rows of light grey.
+  const std::string blocks = std::string(80, '\xdb');
+  std::string art = "\x1b[34m" + blocks + "\x1b[32m" + blocks + "\x1b[31m" + blocks + blocks;
+  for (int i = 0; i < 500; ++i) art += "\x1b[37m" + std::string(160, '\xdb');
+  dir.write("WIDE.ANS", art);
+  mode = DISPLAY_320X200;
+  for (bool drawn : {false, true}) {
+    look = PictureLook{drawn, false, drawn, 160, 0, 9, 16, SHAPE_AS_SET, false};
+    std::vector<Snapshot> shots;
+    display("WIDE.ANS", shots);
+    ASSERT_EQ(shots.size(), 1u);
+    const auto& px = shots[0].pixels;
+    // Line 0 is blue either way; line 1 (pixel row 2) is red at 160 columns, green at 80.
+    EXPECT_EQ(px[0], 1) << "as drawn " << drawn;
+    EXPECT_EQ(px[2 * VGA_WIDTH], drawn ? 4 : 2) << "as drawn " << drawn;
+    // Line 398 (strip 3, row 98) is drawn either way; line 399 only as drawn (the 80-column
+    // decoding ends at row 400 unwritten).
+    EXPECT_EQ(px[196 * VGA_WIDTH + 240], 7) << "as drawn " << drawn;
+    EXPECT_EQ(px[198 * VGA_WIDTH + 240], drawn ? 7 : 0) << "as drawn " << drawn;
+  }
+  look = PictureLook{false, false, false, 80, 0, 9, 16, SHAPE_AS_SET, false};
 }
 
 }  // namespace

@@ -8,10 +8,18 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <iterator>
+
 #include "golden_png.h"
 #include "platform/machine/machine.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
 #include "platform/machine/ports.h"
+#include "testkit/headless_pc.h"
+#include "testkit/scratch_dir.h"
+#include "viewer/base/viewer_state.h"
+#include "viewer/picture/scroll_view.h"
 
 namespace {
 
@@ -192,6 +200,69 @@ TEST_F(RendererTest, BlinkingCharactersShowTheirBackgroundInTheOffPhase) {
   EXPECT_EQ(yellow_off, 0);
 }
 
+// With blinking off (iCE colours) bit 7 is the background's bright bit, in both phases.
+TEST_F(RendererTest, BlinkingOffMakesBitSevenABrightBackground) {
+  constexpr uint32_t LIGHT_BLUE = 0xFF5555FF, LIGHT_RED = 0xFFFF5555;
+  put(0, 0, 'A', 0x9E);   // yellow on light blue
+  put(1, 0, 0xDB, 0xC7);  // a full block: its light grey covers the light red background
+  put(2, 0, ' ', 0xC7);   // a blank: light red
+  Frame f = frame();
+  f.blink_enabled = false;
+  for (bool phase : {true, false}) {
+    f.blink_visible = phase;
+    Image img = render(f);
+    int yellow = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 9; ++x) {
+        yellow += img.at(x, y) == YELLOW;
+        ASSERT_TRUE(img.at(x, y) == YELLOW || img.at(x, y) == LIGHT_BLUE) << x << "," << y;
+        ASSERT_EQ(img.at(9 + x, y), LIGHT_GREY);
+        ASSERT_EQ(img.at(18 + x, y), LIGHT_RED);
+      }
+    EXPECT_GT(yellow, 10) << "phase " << phase << ": nothing blinks";
+  }
+}
+
+// Letter spacing and the font: 8-dot cells leave out the ninth column (640 dots a row); the
+// EGA's 8x14 makes 25 rows of 350 lines; the 8x8 in 25 rows, 200 lines.
+TEST_F(RendererTest, CellWidthAndFontHeightSizeThePicture) {
+  const struct {
+    const char* name;
+    int cell_width, cell_height, width, height;
+  } cases[] = {{"9x16", 9, 16, 720, 400},
+               {"8x16", 8, 16, 640, 400},
+               {"9x14", 9, 14, 720, 350},
+               {"8x14", 8, 14, 640, 350},
+               {"9x8 in 25 rows", 9, 8, 720, 200}};
+  for (const auto& c : cases) {
+    video_reset();
+    put(1, 1, 0xC4, 0x1E);  // a line-graphics character: its ninth column continues the line
+    Frame f = frame();
+    f.cell_width = c.cell_width;
+    f.cell_height = c.cell_height;
+    Image img = render(f);
+    ASSERT_EQ(img.width, c.width) << c.name;
+    ASSERT_EQ(img.height, c.height) << c.name;
+    // The cell of column 2, row 2 starts at (cell width, cell height); its horizontal line runs
+    // through the whole cell, into the ninth column too.
+    int lit = 0;
+    for (int y = c.cell_height; y < 2 * c.cell_height; ++y)
+      lit += img.at(c.cell_width, y) == YELLOW && img.at(2 * c.cell_width - 1, y) == YELLOW;
+    EXPECT_GT(lit, 0) << c.name;
+    EXPECT_EQ(img.at(2 * c.cell_width, c.cell_height), BLACK) << c.name << ": the next cell";
+  }
+  // The EGA's own shapes.
+  video_reset();
+  put(0, 0, 'A', 0x0F);
+  Frame f = frame();
+  f.cell_height = 14;
+  Image img = render(f);
+  std::vector<std::string> a = {".........", ".........", "...#.....", "..###....", ".##.##...",
+                                "##...##..", "##...##..", "#######..", "##...##..", "##...##..",
+                                "##...##..", ".........", ".........", "........."};
+  EXPECT_EQ(cell_dots(img, 0, 0, 14, WHITE), a);
+}
+
 TEST_F(RendererTest, CursorIsAnUnderlineWhereAndWhenVisible) {
   struct Case {
     const char* name;
@@ -199,20 +270,24 @@ TEST_F(RendererTest, CursorIsAnUnderlineWhereAndWhenVisible) {
     bool visible, blink_on;
     int first, last;  // underline scan lines, -1 when none
   } cases[] = {
-      {"80x25 shown", 25, true, true, 13, 14},      {"80x50 shown", 50, true, true, 6, 7},
-      {"blink off phase", 25, true, false, -1, -1}, {"hidden", 25, false, true, -1, -1},
+      {"80x25 shown", 25, true, true, 13, 14},
+      {"80x50 shown", 50, true, true, 6, 7},
+      {"80x25 in the EGA font", 14, true, true, 11, 12},
+      {"blink off phase", 25, true, false, -1, -1},
+      {"hidden", 25, false, true, -1, -1},
       {"hidden 80x50", 50, false, false, -1, -1},
   };
   for (const Case& c : cases) {
     bios_set_mode(c.rows == 50 ? MODE_TEXT80X50 : MODE_TEXT80);
     put(10, 5, ' ', 0x1E);
     Frame f = frame();
+    if (c.rows == 14) f.cell_height = 14;  // 25 rows of 14 lines
     f.cursor_col = 10;
     f.cursor_row = 5;
     f.cursor_visible = c.visible;
     f.cursor_blink_visible = c.blink_on;
     Image img = render(f);
-    const int h = 400 / c.rows;
+    const int h = c.rows == 14 ? 14 : 400 / c.rows;
     for (int line = 0; line < h; ++line) {
       bool underline = line >= c.first && line <= c.last;
       for (int x = 0; x < 9; ++x)
@@ -304,6 +379,19 @@ TEST_F(RendererTest, GoldenTextScreens) {
   }
 }
 
+// The EGA's 8x14 font in 8-dot cells, as a SAUCE record may ask for: 640 x 350 dots.
+TEST_F(RendererTest, GoldenEgaTextScreen) {
+  bios_set_mode(MODE_TEXT80);
+  draw_character_sheet(25);
+  Frame f = frame();
+  f.cell_width = 8;
+  f.cell_height = 14;
+  Image img = render(f);
+  ASSERT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 350);
+  EXPECT_EQ(pc_test::compare_with_golden("text-80x25-ega-8dot", img), "");
+}
+
 TEST_F(RendererTest, GoldenMode13hPicture) {
   bios_set_mode(MODE_VGA13);
   // The 256 colours of the BIOS table as 16 x 16 squares, and a diagonal of single dots.
@@ -313,6 +401,36 @@ TEST_F(RendererTest, GoldenMode13hPicture) {
   for (int i = 0; i < 200; ++i) vga_memory[i * 320 + i] = 15;
   set_dac(0, 8, 0, 16);  // a DAC change shows in the picture
   EXPECT_EQ(pc_test::compare_with_golden("vga13h", render(frame())), "");
+}
+
+// The bundled iCE piece replayed (the paced display) as the window shows it: as the program
+// always showed it, its bright backgrounds dark; with --ice, bright.
+TEST(RendererGolden, TheBundledIcePieceWithAndWithoutIce) {
+  std::ifstream in(PROJECT_ROOT "/examples/art/pastel.ans", std::ios::binary);
+  const std::string art((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(art.empty());
+  for (bool ice : {false, true}) {
+    testkit::ScratchDir dir;
+    ASSERT_TRUE(dir.write("PASTEL.ANS", art));
+    testkit::HeadlessPc pc;
+    reset_viewer_state();
+    iceoption = ice ? 1 : 0;
+    // The picture stands when the replay is done and the display first looks for a key.
+    Image shot;
+    bool blinking_while_shown = true;
+    pc.backend().on_key_wanted = [&] {
+      if (shot.width) return;
+      pc::render_frame(pc::current_frame(), shot);
+      blinking_while_shown = blink_enabled();
+      keyboard_push(key_word(Key::Enter));
+    };
+    openansi("PASTEL.ANS");
+    ASSERT_EQ(shot.width, 720);
+    EXPECT_EQ(blinking_while_shown, !ice);
+    EXPECT_TRUE(blink_enabled()) << "put back when the display ended";
+    EXPECT_EQ(pc_test::compare_with_golden(ice ? "pastel-ice" : "pastel-blink", shot), "");
+    reset_viewer_state();
+  }
 }
 
 }  // namespace

@@ -110,6 +110,65 @@ TEST(Renderer, FullFrameShowsEveryCellAtEveryDepth) {
   }
 }
 
+// With blinking off (iCE colours) attribute bit 7 is the background's bright bit: the terminal
+// gets bright backgrounds at every depth and never the blink code; with blinking on, the same
+// cells blink over their dark backgrounds.
+TEST(Renderer, BlinkingOffSendsBrightBackgroundsAndNeverTheBlinkCode) {
+  const struct {
+    const char* name;
+    ColourDepth depth;
+    bool blink_enabled;
+    const char* light_cyan_background;  // the SGR of background 11 (or 3 with blinking on)
+  } cases[] = {
+      {"truecolor, iCE", ColourDepth::Truecolor, false, "48;2;85;255;255"},
+      {"256 colours, iCE", ColourDepth::Palette256, false, "48;5;87"},
+      {"16 colours, iCE", ColourDepth::Ansi16, false, "106"},
+      {"16 colours, blinking", ColourDepth::Ansi16, true, "46"},
+  };
+  for (const auto& k : cases) {
+    TestFrame f;
+    fill_art(f, 11);
+    f.put(0, 0, 'A', 0xBE);  // yellow on cyan, bit 7 set
+    f.blink_enabled = k.blink_enabled;
+    Renderer r(k.depth);
+    r.set_size({80, 25, 0, 0});
+    std::string out;
+    ASSERT_TRUE(r.render(f.frame(), out)) << k.name;
+    ScreenModel m(80, 25);
+    ASSERT_TRUE(m.run(out)) << k.name << ": " << m.error();
+    EXPECT_NE(out.find(std::string(";") + k.light_cyan_background + "m"), std::string::npos)
+        << k.name;
+    int wrong = 0, bright = 0;
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const unsigned char* cell = f.cell(x, y);
+        const auto& c = m.at(x, y);
+        char32_t glyph = pc::term::glyph_of(cell[0]);
+        int bg = k.blink_enabled ? (cell[1] >> 4) & 7 : cell[1] >> 4;
+        bright += (cell[1] & 0x80) != 0;
+        if (glyph != 0x2588 && !(c.bg == text_colour(f, bg, k.depth))) ++wrong;
+        if (c.blink != (k.blink_enabled && glyph != ' ' && (cell[1] & 0x80))) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << k.name;
+    EXPECT_GT(bright, 100) << k.name << ": the art has bit 7 in many cells";
+    if (k.blink_enabled) {
+      EXPECT_GT(m.blink_codes(), 0) << k.name;
+    } else {
+      EXPECT_EQ(m.blink_codes(), 0) << k.name;
+    }
+  }
+
+  // Turning blinking off redraws the cells that change, though no byte of text memory did.
+  TestFrame f;
+  fill_art(f, 5);
+  Renderer r(ColourDepth::Truecolor);
+  std::string out;
+  ASSERT_TRUE(r.render(f.frame(), out));
+  out.clear();
+  f.blink_enabled = false;
+  EXPECT_TRUE(r.render(f.frame(), out));
+}
+
 TEST(Renderer, UnchangedFrameSendsNothing) {
   TestFrame f;
   fill_art(f, 3);

@@ -113,6 +113,9 @@ function serve(dirs) {
 
 // The scenes of render-screenshots: its picture is the screen when the program asks for a key
 // after the script, which is where a scripted page run ends (status 124).
+// The iCE piece is drawn with --ice, which ?ice=1 gives, and with --sauce (?sauce=1), since
+// its SAUCE record sets the iCE flag.
+const ICE_KEYS = 'Down,Down,Down,Down,Down,Down,Down,Down,Enter,wait:200';
 const scenes = [  // the viewer's; the loader's picture is checked on its own below
   ['menu.png', ''],
   ['replay.png', 'Down,Down,Enter,wait:200'],
@@ -120,6 +123,9 @@ const scenes = [  // the viewer's; the loader's picture is checked on its own be
   ['vga-overview.png', 'F4,F4,Down,Down,Down,Down,Down,Enter,wait:10'],
   ['help.png', 'F1'],
   ['exit.png', 'Esc'],
+  ['ice-before.png', ICE_KEYS],
+  ['ice-after.png', ICE_KEYS, 'ice=1'],
+  ['ice-after.png', ICE_KEYS, 'sauce=1'],
 ];
 
 async function scripted(page, base, query, file = 'index.html') {
@@ -185,10 +191,31 @@ async function main() {
     page.on('pageerror', (e) => errors.push(e.message));
 
     // Each state through the key script: the same picture as the window renderer's.
-    for (const [file, keys] of scenes) {
-      const end = await scripted(page, base, `keys=${encodeURIComponent(keys)}`);
+    for (const [file, keys, switches] of scenes) {
+      const query = (switches ? `${switches}&` : '') + `keys=${encodeURIComponent(keys)}`;
+      const end = await scripted(page, base, query);
       const diff = difference(await canvasPicture(page), readPng(path.join(expected, file)));
-      check(end.status === 124 && !diff, `scripted ${file} (${keys || 'no keys'}): ${end.state} ${end.status} ${diff}`);
+      check(end.status === 124 && !diff, `scripted ${file} (${switches || ''} ${keys || 'no keys'}): ${end.state} ${end.status} ${diff}`);
+    }
+
+    // The box "As drawn (iCE, SAUCE)": checked when the address asks for both; a click starts
+    // the viewer again with both switches, or with neither.
+    {
+      const state = async () => page.evaluate(() => ({
+        args: window.oxil.args.join(' '), checked: document.getElementById('as-drawn').checked,
+        state: window.oxil.state }));
+      await page.goto(`${base}/index.html?ice=1&sauce=1`);
+      await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+      let s = await state();
+      check(s.checked && / --ice --sauce$/.test(s.args), `?ice=1&sauce=1: the box is checked, the viewer runs with ${s.args}`);
+      await page.click('#as-drawn');
+      await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+      s = await state();
+      check(!s.checked && !/--ice|--sauce/.test(s.args), `unchecked: the viewer starts again with ${s.args}`);
+      await page.click('#as-drawn');
+      await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+      s = await state();
+      check(s.checked && / --ice --sauce$/.test(s.args), `checked: the viewer starts again with ${s.args}`);
     }
 
     // The same states typed into the page, on the real clock.

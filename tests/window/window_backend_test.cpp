@@ -112,6 +112,35 @@ TEST_F(WindowTest, ThePictureFillsItsPlaceAndTheRestIsBlack) {
   EXPECT_EQ(shown.at(r.x + r.w / 2, r.y + r.h / 2) | 0xFF000000, 0xFF0000FFu);
 }
 
+// A picture shown as drawn: the window fits the dots the card makes (8-dot cells, the EGA's
+// 350 lines) in the shape the program asks for, or the user's when it asks for none.
+TEST_F(WindowTest, ThePicturesPlaceFollowsTheCellsAndTheShapeAsked) {
+  const struct {
+    const char* name;
+    bool eight_dots;
+    int font, shape, width, height;
+    bool square;
+  } cases[] = {
+      {"as always", false, 16, SHAPE_AS_SET, 720, 400, false},
+      {"8-dot cells, the EGA font", true, 14, SHAPE_AS_SET, 640, 350, false},
+      {"square dots asked for", true, 16, SHAPE_SQUARE, 640, 400, true},
+      {"4:3 asked for", false, 8, SHAPE_4_3, 720, 200, false},
+  };
+  for (const auto& c : cases) {
+    bios_set_mode(MODE_TEXT80);
+    outportb(0x3C4, 0x01);
+    outportb(0x3C5, c.eight_dots ? 0x01 : 0x00);
+    bios_load_rom_font(c.font);
+    set_monitor_shape(c.shape);
+    window->present(pc::current_frame());
+    pc::Image shown;
+    ASSERT_TRUE(window->read_window(shown)) << c.name;
+    EXPECT_EQ(window->picture_rect(),
+              pc::fit_picture(shown.width, shown.height, c.width, c.height, c.square))
+        << c.name;
+  }
+}
+
 TEST_F(WindowTest, KeysReachTheBiosBufferWhileTheProgramWaits) {
   // A key ends a wait for a key at once.
   push_key(SDLK_ESCAPE, KMOD_NONE);

@@ -4,6 +4,7 @@ A picture is drawn on a Canvas of 80-column rows of cells (character, foreground
 and encoded into CP437 bytes with the small ANSI subset the viewer decodes: ESC[0m, ESC[1m,
 ESC[3Xm, ESC[4Xm, ESC[nC, ESC[2J and CR LF. Colours are the 16 text colours; a background is
 one of the eight dark ones, a foreground any of the sixteen (bright ones through ESC[1;3Xm).
+An iCE piece (encode_ice) may use the eight bright backgrounds too, through ESC[5m.
 """
 
 import struct
@@ -257,6 +258,64 @@ class Encoder:
         self.out.append(ch)
 
 
+class IceEncoder:
+    """Turns rows of cells whose background may be any of the sixteen colours into ANSI bytes:
+    a bright background is its dark one with ESC[5m (attribute bit 7), which only a viewer
+    showing iCE colours draws as the bright colour. Bold and blink end only with ESC[0m."""
+
+    def __init__(self):
+        self.out = bytearray()
+        self.fg, self.bg, self.bold, self.blink = GREY, BLACK, False, False
+
+    def colour(self, fg, bg):
+        fg = self.fg if fg is None else fg
+        bg = self.bg if bg is None else bg
+        if fg == self.fg and bg == self.bg:
+            return
+        params = []
+        if (self.bold and fg < 8) or (self.blink and bg < 8):
+            params.append(0)
+            self.fg, self.bg, self.bold, self.blink = GREY, BLACK, False, False
+        if fg >= 8 and not self.bold:
+            params.append(1)
+            self.bold, self.fg = True, self.fg | 8
+        if bg >= 8 and not self.blink:
+            params.append(5)
+            self.blink, self.bg = True, self.bg | 8
+        if fg != self.fg:
+            params.append(30 + ANSI_OF_TEXT[fg & 7])
+            self.fg = fg
+        if bg != self.bg:
+            params.append(40 + ANSI_OF_TEXT[bg & 7])
+            self.bg = bg
+        self.out += b"\x1b[" + ";".join(str(p) for p in params).encode() + b"m"
+
+    def char(self, cell):
+        ch, fg, bg = cell
+        if fg == bg:
+            # One colour: a blank shows only its background, a full block only its foreground.
+            if self.bg == bg or self.fg != fg:
+                ch, fg = SPACE, None
+            else:
+                ch, bg = FULL, None
+        self.colour(fg, bg)
+        self.out.append(ch)
+
+
+def encode_ice(rows):
+    """ANSI bytes of full 80-column rows of iCE cells: ESC[0m and ESC[2J, then every row by the
+    decoder's wrap at column 80, then ESC[0m."""
+    enc = IceEncoder()
+    enc.out += b"\x1b[0m\x1b[2J"
+    for row in rows:
+        if len(row) != 80:
+            raise ValueError("an iCE row must fill 80 columns")
+        for cell in row:
+            enc.char(cell)
+    enc.out += b"\x1b[0m"
+    return bytes(enc.out)
+
+
 def encode(canvas, clear=True):
     """ANSI bytes of a canvas. A row that reaches column 80 continues by the decoder's own wrap,
     any other row ends with CR LF (never both, which would leave an empty row). Runs of blank
@@ -299,9 +358,9 @@ def _field(text, size):
     return data.ljust(size, b" ")
 
 
-def sauce_block(title, author, group, date, file_size, lines, comments=()):
+def sauce_block(title, author, group, date, file_size, lines, comments=(), flags=0):
     """The end mark, the optional comment block and the 128-byte SAUCE record of a character
-    file (data type 1, file type 1 = ANSi, 80 columns wide, `lines` rows)."""
+    file (data type 1, file type 1 = ANSi, 80 columns wide, `lines` rows, TFlags `flags`)."""
     if len(date) != 8 or not date.isdigit():
         raise ValueError("date must be CCYYMMDD digits: %r" % date)
     if len(comments) > 255:
@@ -314,7 +373,7 @@ def sauce_block(title, author, group, date, file_size, lines, comments=()):
     record += struct.pack("<I", file_size)
     record += bytes([1, 1])  # data type Character, file type ANSi
     record += struct.pack("<HHHH", 80, lines, 0, 0)
-    record += bytes([len(comments), 0])  # comment lines, flags
+    record += bytes([len(comments), flags])  # comment lines, flags
     record += b"IBM VGA".ljust(22, b"\0")
     assert len(record) == 128
     block = b"\x1a"

@@ -13,8 +13,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from artlib import decoded_rows, encode, sauce_block  # noqa: E402
-from pieces import cat, dive, fire, lake, logo, planet, ramps, scene, skyline  # noqa: E402
+from artlib import decoded_rows, encode, encode_ice, sauce_block  # noqa: E402
+from pieces import cat, dive, fire, lake, logo, pastel, planet, ramps, scene, skyline  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -51,22 +51,38 @@ PIECES = [
     dict(file="fire.ans", draw=fire.draw, title=None),
     dict(file="night city skyline.ans", draw=skyline.draw, title="Night City Skyline",
          author="neonmoth", group="Oxil", date="19961019", comments=[]),
+    # TFlags 0x05: iCE colours (bit 0), 9-dot letter spacing (bits 1-2 = 10).
+    dict(file="pastel.ans", draw=pastel.draw, ice=True, title="Pastel Dawn", author="neonmoth",
+         group="Oxil", date="19961224", flags=0x05, comments=[
+             "iCE colours: bright backgrounds",
+             "Try oxil-viewer --ice (or --sauce) to see it as drawn.",
+         ]),
 ]
 
 MANIFEST = os.path.join(HERE, "manifest.txt")
 
 
+class Rows:
+    """The size of a piece drawn as rows of cells (an iCE piece)."""
+
+    def __init__(self, rows):
+        self.height = len(rows)
+
+
 def build(piece):
-    """The bytes of one piece, and its canvas."""
-    canvas = piece["draw"]()
-    data = encode(canvas)
+    """The bytes of one piece, and its canvas (its size, for an iCE piece)."""
+    drawn = piece["draw"]()
+    if piece.get("ice"):
+        data, canvas = encode_ice(drawn), Rows(drawn)
+    else:
+        data, canvas = encode(drawn), drawn
     rows = decoded_rows(data)
     # A picture that fills column 80 of its last row leaves the cursor one row further down.
     if rows not in (canvas.height, canvas.height + 1):
         raise SystemExit("%s: decodes to %d rows, drawn %d" % (piece["file"], rows, canvas.height))
     if piece.get("title") is not None:
         data += sauce_block(piece["title"], piece["author"], piece["group"], piece["date"],
-                            len(data), canvas.height, piece["comments"])
+                            len(data), canvas.height, piece["comments"], piece.get("flags", 0))
     return data, canvas
 
 

@@ -36,10 +36,11 @@ struct Scene {
   Program program;
   const char* keys;  // key script
   bool animation;    // every frame from the start, not only the last
+  bool ice = false;  // the viewer runs with --ice
 };
 
-// The nine files of the pack in the menu's order: ARTPACK, LAKE, PLANET, RAMPS, CAT, DIVE,
-// FIRE, NIGHTC~1 and SCENE.DBL.
+// The ten files of the pack in the menu's order: ARTPACK, LAKE, PLANET, RAMPS, CAT, DIVE,
+// FIRE, NIGHTC~1, PASTEL and SCENE.DBL.
 const Scene scenes[] = {
     {"menu.png", VIEWER, "", false},
     // PLANET.ANS replayed, "Push a key to continue" sweeping below it.
@@ -53,6 +54,11 @@ const Scene scenes[] = {
     // The default output chosen, the picture shows while the tune plays.
     {"loader.png", LOADER, "a", false},
     {"menu-rising.png", VIEWER, "", true},
+    // PASTEL.ANS, drawn in iCE colours, replayed as the program always shows it (it ignores the
+    // blink code, so the bright backgrounds show dark) and with --ice.
+    {"ice-before.png", VIEWER, "Down,Down,Down,Down,Down,Down,Down,Down,Enter,wait:200", false},
+    {"ice-after.png", VIEWER, "Down,Down,Down,Down,Down,Down,Down,Down,Enter,wait:200", false,
+     true},
 };
 
 constexpr int FRAME_DELAY_DEN = 7009;  // a frame is 100/7009 s (70.09 Hz)
@@ -141,6 +147,7 @@ bool shoot(const Scene& scene, const std::string& art, const std::string& path) 
     }
     pc::set_exit_handler(scene_ended);
     if (scene.program == VIEWER && alloc_lists() != 0) _exit(1);
+    iceoption = scene.ice ? 1 : 0;
     pc::start_with(std::make_unique<Camera>(std::move(script), scene, path));
     if (scene.program == VIEWER) {
       startup();

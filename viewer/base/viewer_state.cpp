@@ -11,6 +11,11 @@ int16_t scrolloption;
 int16_t mode;
 uint16_t LINES_FROM_TOP_OF_SCREEN;
 
+int16_t iceoption;
+int16_t sauceoption;
+SauceHints sauce;
+PictureLook look;
+
 int16_t mode2;
 int16_t DELAY;
 int16_t smoothoption;
@@ -51,6 +56,11 @@ void reset_viewer_state() {
   scrolloption = 0;
   mode = DISPLAY_25_LINES;
   LINES_FROM_TOP_OF_SCREEN = 24;
+
+  iceoption = 0;
+  sauceoption = 0;
+  sauce = SauceHints{};
+  look = PictureLook{false, false, false, 80, 0, 9, 16, 0, false};
 
   mode2 = 1;
   DELAY = 0;

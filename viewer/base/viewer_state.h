@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/pc/video_modes.h"  // SHAPE_AS_SET, SHAPE_4_3, SHAPE_SQUARE
+
 // --- Display options (F2, F4) ----------------------------------------------------------------
 
 // The values of `mode`: the display of a selected file.
@@ -18,6 +20,40 @@ inline bool vga_display(int16_t m) { return m == DISPLAY_320X200 || m == DISPLAY
 extern int16_t scrolloption;               // 1: pictures are shown in the scrolling view
 extern int16_t mode;                       // DISPLAY_25_LINES ... DISPLAY_320X400
 extern uint16_t LINES_FROM_TOP_OF_SCREEN;  // picture rows above the status row: 24 or 49
+
+// --- Art as drawn (--ice, --sauce on the command line) -----------------------------------------
+
+extern int16_t iceoption;    // 1: while a picture shows, attribute bit 7 gives bright backgrounds
+extern int16_t sauceoption;  // 1: each picture follows the hints of its SAUCE record
+
+// What a file's SAUCE record says about showing it (read by getsauce, catalogue/metadata.h).
+// Only a record of character art (data type 1) gives hints.
+struct SauceHints {
+  bool found;          // the file ends with such a record
+  bool ice;            // TFlags bit 0: bright backgrounds instead of blinking
+  int letter_spacing;  // TFlags bits 1-2: 8 or 9 dots a cell, 0 when the record does not say
+  int aspect;          // TFlags bits 3-4: SHAPE_4_3, SHAPE_SQUARE, or SHAPE_AS_SET
+  int width;           // TInfo1: columns, 0 when not given
+  int height;          // TInfo2: rows, 0 when not given
+  char font[23];       // TInfoS: the font name, NUL-terminated ("" when not given)
+};
+// The record of the file being shown, as select read it (all zero without --sauce).
+extern SauceHints sauce;
+
+// How the picture being shown is drawn; picture/as_drawn.h works it out when a display starts
+// and puts it back to the programs' own when it ends.
+struct PictureLook {
+  bool as_drawn;       // SGR 5 and 25 set and clear attribute bit 7
+  bool ice;            // blinking is off while the picture shows: bit 7 is a bright background
+  bool follows_sauce;  // --sauce and a record: its width, rows past 400, the status row's position
+  int width;           // columns of the decoded picture: 80, or the record's 1 to 255
+  int height;          // rows the record gives (TInfo2), 0 when it gives none
+  int cell_width;      // dots a cell: 9, or 8
+  int font_height;     // the font the record names: 16 (IBM VGA), 14 (IBM EGA), 8 (the 8x8 ones)
+  int shape;           // the monitor's shape: SHAPE_AS_SET, SHAPE_4_3, SHAPE_SQUARE
+  bool font_replaced;  // the record names a font the viewer lacks; IBM VGA stands in
+};
+extern PictureLook look;
 
 // --- Options panel (F3, F5-F8) and its two pages ---------------------------------------------
 

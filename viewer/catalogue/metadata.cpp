@@ -1,7 +1,9 @@
 // The metadata line of one art file, from its SAUCE record or its SAUCE comment block.
 //
 // SAUCE record, 128 bytes, normally the last bytes of the file:
-//   0 "SAUCE" 5 "00" 7 Title[35] 42 Author[20] 62 Group[20] 82 Date[8] "CCYYMMDD" ...
+//   0 "SAUCE" 5 "00" 7 Title[35] 42 Author[20] 62 Group[20] 82 Date[8] "CCYYMMDD"
+//   90 FileSize[4] 94 DataType 95 FileType 96 TInfo1[2] 98 TInfo2[2] 100 TInfo3[2]
+//   102 TInfo4[2] 104 Comments 105 TFlags 106 TInfoS[22]     (numbers little-endian)
 // Comment block, directly before the record: "COMNT" and lines of 64 bytes.
 #include "metadata.h"
 
@@ -10,6 +12,7 @@
 
 #include "catalogue.h"
 #include "platform/dos/dosfiles.h"
+#include "platform/pc/video_modes.h"
 
 const unsigned char crap5[40] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -97,6 +100,15 @@ void build_line(int kind, const TailBytes& w, long pos) {
   std::memset(crap + 30, ' ', 4);
 }
 
+// The fields of a record that give hints for showing it.
+constexpr long RECORD_SIZE = 128;
+constexpr long DATA_TYPE = 94, FILE_TYPE = 95, TINFO1 = 96, TINFO2 = 98, TFLAGS = 105, TINFOS = 106,
+               TINFOS_SIZE = 22;
+constexpr int CHARACTER_DATA = 1;  // file types 0 ASCII, 1 ANSi, 2 ANSiMation
+constexpr int LAST_ANSI_FILE_TYPE = 2;
+
+int little_endian16(const TailBytes& w, long at) { return w.at(at) | w.at(at + 1) << 8; }
+
 }  // namespace
 
 void addlist(const unsigned char* line) { append(datalist, line); }
@@ -123,4 +135,35 @@ void testfile(const char* filetest) {
   }
   build_line(kind, w, pos);
   add(crap);
+}
+
+void getsauce(const char* filename, SauceHints* hints) {
+  *hints = SauceHints{};
+  FILE* f = dos_fopen(filename, "rb");
+  if (f == nullptr) return;
+  TailBytes w;
+  long pos = -1;
+  if (read_window(f, SAUCE_WINDOW, w)) pos = find_marker(w, "SAUCE00");
+  std::fclose(f);
+  if (pos < 0 || pos + RECORD_SIZE > w.length) return;
+  if (w.at(pos + DATA_TYPE) != CHARACTER_DATA || w.at(pos + FILE_TYPE) > LAST_ANSI_FILE_TYPE)
+    return;
+  const int flags = w.at(pos + TFLAGS);
+  hints->found = true;
+  // Bit 0: non-blink mode. Bits 1-2: letter spacing, 01 8 dots, 10 9 dots. Bits 3-4: aspect
+  // ratio, 01 stretched as on a legacy monitor (4:3), 10 square pixels. 00 and 11: no hint.
+  hints->ice = (flags & 0x01) != 0;
+  const int spacing = (flags >> 1) & 3, aspect = (flags >> 3) & 3;
+  hints->letter_spacing = spacing == 1 ? 8 : spacing == 2 ? 9 : 0;
+  hints->aspect = aspect == 1 ? SHAPE_4_3 : aspect == 2 ? SHAPE_SQUARE : SHAPE_AS_SET;
+  hints->width = little_endian16(w, pos + TINFO1);
+  hints->height = little_endian16(w, pos + TINFO2);
+  // A zero-terminated string; padded with zero bytes, or by some tools with blanks.
+  int n = 0;
+  while (n < TINFOS_SIZE && w.at(pos + TINFOS + n) != 0) {
+    hints->font[n] = static_cast<char>(w.at(pos + TINFOS + n));
+    ++n;
+  }
+  while (n > 0 && hints->font[n - 1] == ' ') --n;
+  hints->font[n] = 0;
 }

@@ -19,3 +19,10 @@ void addlist3(const unsigned char* line);
 // entry of the kind chosen by testoption (1 title/author, 2 comment, 3 group/date) to its list:
 // the line found, or crap5 when there is none. Other testoption values append nothing.
 void testfile(const char* filetest);
+
+// Reads the SAUCE record that ends the file of the current directory whose DOS name is
+// `filename` (found as testfile finds it, in the last 129 bytes) into `hints`: its iCE flag,
+// letter spacing and aspect ratio (TFlags), width and height (TInfo1, TInfo2) and font name
+// (TInfoS). Only a whole record of ANSI art (data type 1, character; file type 0 ASCII, 1 ANSi
+// or 2 ANSiMation) counts; for anything else `hints` is all zero (found false).
+void getsauce(const char* filename, SauceHints* hints);

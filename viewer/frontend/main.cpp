@@ -8,9 +8,13 @@
 int main(int argc, char** argv) {
   // The catalogue lists are allocated before the program proper starts.
   if (alloc_lists() != 0) return 2;
+  pc::AsDrawn as_drawn;
   pc::start(argc, argv,
             {"viewer", "Browses the ANSI art of the current directory, a folder or an archive.",
-             true, VIEWER_START_OPTIONS});
+             true, VIEWER_START_OPTIONS},
+            &as_drawn);
+  iceoption = as_drawn.ice ? 1 : 0;
+  sauceoption = as_drawn.sauce ? 1 : 0;
   startup();
   for (;;) menu();
 }

@@ -13,6 +13,7 @@
 #include "viewer/base/screen_primitives.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/catalogue/list_panel.h"
+#include "viewer/catalogue/metadata.h"
 #include "viewer/picture/scroll_view.h"
 #include "viewer/picture/vga_overview.h"
 #include "platform/machine/ports.h"
@@ -78,6 +79,9 @@ void select(int16_t display_mode) {
   gettext(3, barpos, 15, barpos, buffer);
   for (int i = 0; i < 13; ++i) ansi[i] = static_cast<char>(buffer[i * 2]);
   ansi[13] = 0;
+  // --sauce: the hints of the file's SAUCE record, for the display to follow.
+  sauce = SauceHints{};
+  if (sauceoption && ansi[0] != 0) getsauce(ansi, &sauce);
   clrscr();
   switch (display_mode) {
     case DISPLAY_25_LINES: {

@@ -7,7 +7,10 @@
 
 int main(int argc, char** argv) {
   if (alloc_lists() != 0) return 2;
-  if (!pc::web_start(argc, argv, VIEWER_START_OPTIONS)) return 2;
+  pc::AsDrawn as_drawn;
+  if (!pc::web_start(argc, argv, VIEWER_START_OPTIONS, &as_drawn)) return 2;
+  iceoption = as_drawn.ice ? 1 : 0;
+  sauceoption = as_drawn.sauce ? 1 : 0;
   startup();
   for (;;) menu();
 }

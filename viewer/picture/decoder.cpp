@@ -1,4 +1,5 @@
-// The ANSI decoder: plays an art file into a picture buffer of 400 text rows.
+// The ANSI decoder: plays an art file into a picture buffer of 400 text rows, or of the width
+// and length of a picture shown as drawn.
 #include "decoder.h"
 
 #include <array>
@@ -8,7 +9,6 @@
 
 #include "open_message.h"
 #include "platform/dos/dosfiles.h"
-#include "platform/pc/video.h"
 
 namespace {
 
@@ -16,9 +16,11 @@ constexpr int ESC = 0x1B;
 constexpr int CR = 0x0D;
 constexpr int END_OF_TEXT = 0x1A;  // in front of a SAUCE record
 
-// Cell (x, y) of the picture; the cursor is bounded to columns 1-80 and rows 1-399 whenever
-// a cell is written, so this stays inside the 64,000 bytes.
-unsigned char* cell(unsigned char* picture, int x, int y) { return picture + cell_offset(x, y); }
+// Cell (x, y) of the picture; the cursor is bounded to columns 1..width and rows 1..rows - 1
+// whenever a cell is written, so this stays inside the buffer.
+unsigned char* cell(const AnsiDecoding& d, int x, int y) {
+  return d.picture + (y - 1) * d.stride + (x - 1) * 2L;
+}
 
 // `cells` cells from `from` on become a space on `attribute`: one row is built, then copied.
 void fill_blank(unsigned char* from, long cells, unsigned char attribute) {
@@ -37,20 +39,23 @@ void fill_blank(unsigned char* from, long cells, unsigned char attribute) {
 void run_sequence(AnsiDecoding& d) {
   AnsiCursor& cur = d.cur;
   const EscapeSequence& seq = d.seq;
-  if (move_cursor(seq, cur, ANSI_ROWS)) return;
+  const AnsiLayout& layout = d.layout;
+  if (move_cursor(seq, cur, layout.rows, layout.width)) return;
   switch (seq.letter) {
     case 'B':
       cur.y += escape_count(seq);
-      if (cur.y > 200) cur.y = 200;
-      bound_cursor(cur, ANSI_ROWS);
+      if (cur.y > layout.down_limit) cur.y = layout.down_limit;
+      bound_cursor(cur, layout.rows, layout.width);
       break;
     case 'J':
       if (seq.curval > 0 && seq.values[0] == 2) {
-        fill_blank(d.picture, ANSI_SIZE / 2, d.pen.current_attribute);
+        fill_blank(d.picture, picture_size(layout) / 2, d.pen.current_attribute);
         cur.x = cur.y = 1;
       }
       break;
-    case 'K': fill_blank(cell(d.picture, cur.x, cur.y), 81 - cur.x, d.pen.current_attribute); break;
+    case 'K':
+      fill_blank(cell(d, cur.x, cur.y), layout.width + 1 - cur.x, d.pen.current_attribute);
+      break;
     case 'm': apply_attributes(seq, d.pen); break;
     default: break;  // no command
   }
@@ -60,7 +65,7 @@ void run_sequence(AnsiDecoding& d) {
 // next byte is read as a new item, and an end mark there ends the decoding.
 void item_done(AnsiDecoding& d) {
   if (d.cur.y > d.lines) d.lines = d.cur.y;
-  d.step = d.cur.y >= ANSI_ROWS ? AnsiDecoding::ENDED : AnsiDecoding::NEXT_BYTE;
+  d.step = d.cur.y >= d.layout.rows ? AnsiDecoding::ENDED : AnsiDecoding::NEXT_BYTE;
 }
 
 // The bytes that are not drawn as characters when they start an item.
@@ -71,20 +76,21 @@ constexpr std::array<bool, 256> NOT_DRAWN = [] {
 }();
 
 // Draws bytes[i] and the characters after it up to the next byte that is not drawn, the end of
-// the bytes or row 400; returns the index after the last one drawn. A run of text is most of
-// any picture, so it is drawn in one tight loop rather than one item at a time.
+// the bytes or the last row; returns the index after the last one drawn. A run of text is most
+// of any picture, so it is drawn in one tight loop rather than one item at a time.
 size_t draw_run(AnsiDecoding& d, const unsigned char* bytes, size_t i, size_t size) {
-  unsigned char* picture = d.picture;
   const unsigned char attribute = d.pen.current_attribute;
+  const int width = d.layout.width, rows = d.layout.rows;
   int x = d.cur.x, y = d.cur.y;
+  unsigned char* c = cell(d, x, y);
   // The first byte is drawn whatever it is (a file may start with the end mark).
   do {
-    unsigned char* c = picture + cell_offset(x, y);
     c[0] = bytes[i++];
     c[1] = attribute;
-    if (++x > 80) {
+    c += 2;
+    if (++x > width) {
       x = 1;
-      if (++y >= ANSI_ROWS) break;
+      if (++y >= rows) break;
     }
   } while (i < size && !NOT_DRAWN[bytes[i]]);
   d.cur.x = x;
@@ -95,10 +101,33 @@ size_t draw_run(AnsiDecoding& d, const unsigned char* bytes, size_t i, size_t si
 
 }  // namespace
 
+AnsiLayout long_layout(int width, bool blink_attribute) {
+  AnsiLayout layout;
+  layout.width = width < 1 ? 1 : width > WIDE_COLUMNS ? WIDE_COLUMNS : width;
+  layout.rows = LONG_ROWS;
+  layout.down_limit = LONG_ROWS - 1;
+  layout.blink_attribute = blink_attribute;
+  return layout;
+}
+
 void start_decoding(AnsiDecoding& d, unsigned char* picture) {
+  std::memset(picture, 0, ANSI_SIZE);
+  start_decoding(d, picture, AnsiLayout{});
+}
+
+void start_decoding(AnsiDecoding& d, unsigned char* picture, const AnsiLayout& layout) {
   d = AnsiDecoding{};
   d.picture = picture;
-  std::memset(picture, 0, ANSI_SIZE);
+  d.layout = layout;
+  AnsiLayout& l = d.layout;
+  if (l.width < 1) l.width = 1;
+  if (l.width > WIDE_COLUMNS) l.width = WIDE_COLUMNS;
+  if (l.rows < 2) l.rows = 2;
+  if (l.rows > LONG_ROWS) l.rows = LONG_ROWS;
+  if (l.down_limit < 1) l.down_limit = 1;
+  if (l.down_limit > l.rows) l.down_limit = l.rows;
+  d.stride = l.width * 2L;
+  d.pen.blink_attribute = l.blink_attribute;
 }
 
 bool decode_bytes(AnsiDecoding& d, const unsigned char* bytes, size_t size) {
@@ -147,7 +176,7 @@ int16_t finish_decoding(AnsiDecoding& d) {
     item_done(d);
   }
   d.step = AnsiDecoding::ENDED;
-  return static_cast<int16_t>(d.lines > ANSI_ROWS ? ANSI_ROWS : d.lines);
+  return static_cast<int16_t>(d.lines > d.layout.rows ? d.layout.rows : d.lines);
 }
 
 int16_t decode_ansi(const unsigned char* bytes, size_t size, unsigned char* picture) {
@@ -158,6 +187,23 @@ int16_t decode_ansi(const unsigned char* bytes, size_t size, unsigned char* pict
 }
 
 // --- The file layer ------------------------------------------------------------------------
+
+namespace {
+
+// Plays the open file into a started decoding and closes it. The file is read in pieces as far
+// as the decoding wants it (a read error ends it as the end of the file does), so that a long
+// file never has to fit in memory.
+int16_t decode_file(FILE* fp, AnsiDecoding& d) {
+  unsigned char piece[4096];
+  for (;;) {
+    size_t n = std::fread(piece, 1, sizeof piece, fp);
+    if (n == 0 || decode_bytes(d, piece, n)) break;
+  }
+  std::fclose(fp);
+  return finish_decoding(d);
+}
+
+}  // namespace
 
 int16_t Read_ANSI_File(const char* filename, ANSI* pic) {
   FILE* fp = dos_fopen(filename, "rb");
@@ -170,17 +216,33 @@ int16_t Read_ANSI_File(const char* filename, ANSI* pic) {
     std::fclose(fp);
     return 1;
   }
-  // The file is read in pieces as far as the decoding wants it (a read error ends it as the
-  // end of the file does), so that a long file never has to fit in memory.
   AnsiDecoding d;
   start_decoding(d, picture);
-  unsigned char piece[4096];
-  for (;;) {
-    size_t n = std::fread(piece, 1, sizeof piece, fp);
-    if (n == 0 || decode_bytes(d, piece, n)) break;
-  }
-  std::fclose(fp);
-  pic->lines = finish_decoding(d);
+  pic->lines = decode_file(fp, d);
   pic->Ansi = picture;
+  return 0;
+}
+
+int16_t Read_ANSI_Picture(const char* filename, const AnsiLayout& layout, AnsiPicture* pic) {
+  FILE* fp = dos_fopen(filename, "rb");
+  if (!fp) {
+    print_cannot_open(filename);
+    return 1;
+  }
+  AnsiDecoding d;
+  // The layout as the decoding sanitises it sizes the buffer; a zeroed allocation takes memory
+  // only for the rows written.
+  start_decoding(d, nullptr, layout);
+  auto* picture =
+      static_cast<unsigned char*>(std::calloc(static_cast<size_t>(picture_size(d.layout)), 1));
+  if (!picture) {
+    std::fclose(fp);
+    return 1;
+  }
+  d.picture = picture;
+  pic->lines = decode_file(fp, d);
+  pic->width = d.layout.width;
+  pic->rows = d.layout.rows;
+  pic->cells = picture;
   return 0;
 }

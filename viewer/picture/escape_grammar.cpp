@@ -86,13 +86,18 @@ void apply_attributes(const EscapeSequence& seq, AnsiPen& pen) {
       pen.current_attribute = static_cast<unsigned char>((pen.current_attribute & 0xF0) | fg);
     } else if (v >= 40 && v <= 47) {
       unsigned char bg = ansi_to_text[v - 40];
+      unsigned char keep = pen.blink_attribute ? 0x8F : 0x0F;
       pen.current_attribute =
-          static_cast<unsigned char>((pen.current_attribute & 0x0F) | (bg << 4));
+          static_cast<unsigned char>((pen.current_attribute & keep) | (bg << 4));
+    } else if (pen.blink_attribute && v == 5) {
+      pen.current_attribute |= 0x80;
+    } else if (pen.blink_attribute && v == 25) {
+      pen.current_attribute &= 0x7F;
     }
   }
 }
 
-bool move_cursor(const EscapeSequence& seq, AnsiCursor& cur, int last_row) {
+bool move_cursor(const EscapeSequence& seq, AnsiCursor& cur, int last_row, int last_column) {
   switch (seq.letter) {
     case 'A': cur.y -= escape_count(seq); break;
     case 'C': cur.x += escape_count(seq); break;
@@ -116,6 +121,6 @@ bool move_cursor(const EscapeSequence& seq, AnsiCursor& cur, int last_row) {
       break;
     default: return false;
   }
-  bound_cursor(cur, last_row);
+  bound_cursor(cur, last_row, last_column);
   return true;
 }

@@ -26,6 +26,10 @@ struct AnsiCursor {
 struct AnsiPen {
   unsigned char current_attribute = 0x0F;  // bright white on black
   unsigned char BoldFlag = 0;
+  // Pictures shown as drawn (--ice, --sauce): 5 sets attribute bit 7 (blink, or with blinking
+  // off a bright background), 25 clears it, and 40-47 keep it. Otherwise 5 and 25 are ignored
+  // and 40-47 clear bit 7.
+  bool blink_attribute = false;
 };
 
 // The DOS library's atoi: optional white space, an optional sign, decimal digits up to the
@@ -56,16 +60,17 @@ inline int escape_count(const EscapeSequence& seq) { return seq.curval ? seq.val
 // `m`: applies each parameter in turn to the pen.
 void apply_attributes(const EscapeSequence& seq, AnsiPen& pen);
 
-// The bounding rule, the same for the picture and the screen: a column outside 1..80 is taken
-// to the nearer edge, and so is a row outside 1..last_row. The decoder's last row is 400, the
-// row that ends its reading; the replay's is the bottom screen row.
-inline void bound_cursor(AnsiCursor& cur, int last_row) {
+// The bounding rule, the same for the picture and the screen: a column outside 1..last_column
+// (80, or the width of a picture as drawn) is taken to the nearer edge, and so is a row outside
+// 1..last_row. The decoder's last row is 400 (or the bound of a long picture), the row that
+// ends its reading; the replay's is the bottom screen row.
+inline void bound_cursor(AnsiCursor& cur, int last_row, int last_column = 80) {
   if (cur.x < 1) cur.x = 1;
-  if (cur.x > 80) cur.x = 80;
+  if (cur.x > last_column) cur.x = last_column;
   if (cur.y < 1) cur.y = 1;
   if (cur.y > last_row) cur.y = last_row;
 }
 
 // A, C, D, H, f, s and u, which move the cursor the same way on both surfaces; the result is
-// bounded to `last_row`. Returns false for any other letter.
-bool move_cursor(const EscapeSequence& seq, AnsiCursor& cur, int last_row);
+// bounded to `last_row` and `last_column`. Returns false for any other letter.
+bool move_cursor(const EscapeSequence& seq, AnsiCursor& cur, int last_row, int last_column = 80);

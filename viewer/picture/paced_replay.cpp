@@ -31,6 +31,7 @@ void scroll_one_row(int bottom) {
 int16_t Show_ANSI_File(const char* filename, ANSI* /*pic*/) {
   AnsiCursor cur;
   AnsiPen pen;
+  pen.blink_attribute = look.as_drawn;  // --ice, --sauce: SGR 5 gives attribute bit 7
   EscapeSequence seq;
   int bottom = LINES_FROM_TOP_OF_SCREEN + 1;  // R: 25, or 50 in the 80x50 mode
   if (bottom > TEXT_MEMORY_ROWS) bottom = TEXT_MEMORY_ROWS;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "as_drawn.h"
 #include "decoder.h"
 #include "platform/dos/conio.h"
 #include "platform/pc/video.h"
@@ -99,6 +100,10 @@ void Draw_Char(int16_t x, int16_t y, unsigned char c, unsigned char a) {
 }
 
 void Display_ANSI_320x200(const char* filename) {
+  if (look.as_drawn) {
+    Display_Drawn_320x200(filename);
+    return;
+  }
   ANSI Ansi;
   if (Read_ANSI_File(filename, &Ansi) == 1) return;
   Set_320x200();
@@ -109,4 +114,25 @@ void Display_ANSI_320x200(const char* filename) {
   getch();  // one code: the second code of an extended key stays for the caller
   Set_80x25();
   std::free(Ansi.Ansi);
+}
+
+void Display_Drawn_320x200(const char* filename) {
+  AnsiPicture pic;
+  if (Read_ANSI_Picture(filename, look_layout(), &pic) == 1) return;
+  Set_320x200();
+  // What fits: the first 80 columns of the first 400 rows; columns past a narrower picture's
+  // edge are blank.
+  const int lines = pic.lines < 4 * STRIP_LINES ? pic.lines : 4 * STRIP_LINES;
+  const int columns = pic.width < 80 ? pic.width : 80;
+  for (int16_t cury = 0; cury < lines; ++cury) {
+    const unsigned char* row = pic.cells + static_cast<long>(cury) * pic.width * 2;
+    for (int16_t curx = 0; curx < 80; ++curx)
+      if (curx < columns)
+        Draw_Char(curx, cury, row[curx * 2], row[curx * 2 + 1]);
+      else
+        Draw_Char(curx, cury, 0, 0);
+  }
+  getch();
+  Set_80x25();
+  std::free(pic.cells);
 }

@@ -45,7 +45,18 @@ std::string dump_state(const Frame& frame) {
   std::snprintf(buf, sizeof buf, "mode %d\ncursor %d %d %s\nframes %lld\n", frame.mode,
                 frame.cursor_col + 1, frame.cursor_row + 1,
                 frame.cursor_visible ? "visible" : "hidden", static_cast<long long>(frame.number));
-  return buf;
+  std::string out = buf;
+  if (frame.mode != MODE_VGA13) {
+    if (!frame.blink_enabled) out += "colours ice\n";
+    const int height = text_cell_height(frame);
+    if (frame.cell_width != 9 || height != (frame.rows == 50 ? 8 : 16)) {
+      std::snprintf(buf, sizeof buf, "cells %dx%d\n", frame.cell_width == 8 ? 8 : 9, height);
+      out += buf;
+    }
+  }
+  if (frame.shape == SHAPE_4_3) out += "shape 4:3\n";
+  if (frame.shape == SHAPE_SQUARE) out += "shape square\n";
+  return out;
 }
 
 std::string vga_ppm(const Frame& frame) {

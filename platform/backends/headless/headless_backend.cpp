@@ -24,6 +24,10 @@ void HeadlessBackend::present(const Frame& frame) {
   f.cursor_col = frame.cursor_col;
   f.cursor_row = frame.cursor_row;
   f.cursor_visible = frame.cursor_visible;
+  f.blink_enabled = frame.blink_enabled;
+  f.cell_width = frame.cell_width;
+  f.cell_height = text_cell_height(frame);
+  f.shape = frame.shape;
   log_.push_back(std::move(f));
 }
 

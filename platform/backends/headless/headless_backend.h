@@ -31,7 +31,11 @@ bool parse_dump_list(const std::string& text, unsigned& kinds, std::string& erro
 std::string dump_screen(const Frame& frame);  // rows of "CCAA CCAA ..." (hex)
 std::string dump_text(const Frame& frame);    // rows of UTF-8 glyphs
 std::string dump_dac(const Frame& frame);     // 256 lines "r g b"
-std::string dump_state(const Frame& frame);   // "mode N", "cursor X Y visible|hidden", "frames N"
+// "mode N", "cursor X Y visible|hidden", "frames N"; then, only where they differ from the
+// card's defaults: "colours ice" (blinking off: attribute bit 7 gives bright backgrounds),
+// "cells WxH" (8-dot cells, or a font other than the mode's), "shape 4:3|square" (the
+// monitor's shape set by the program).
+std::string dump_state(const Frame& frame);
 // The mode-13h pixels through the DAC as a binary PPM (8-bit components).
 std::string vga_ppm(const Frame& frame);
 
@@ -45,6 +49,9 @@ struct LoggedFrame {
   unsigned char dac[256][3] = {};
   int cursor_col = 0, cursor_row = 0;
   bool cursor_visible = false;
+  bool blink_enabled = true;  // false: attribute bit 7 gives bright backgrounds
+  int cell_width = 9, cell_height = 16;
+  int shape = SHAPE_AS_SET;
 };
 
 class HeadlessBackend : public Backend {

@@ -142,6 +142,7 @@ void Renderer::invalidate() {
 bool Renderer::unchanged(const Frame& frame) const {
   if (!have_last_ || full_redraw_) return false;
   if (frame.mode != last_mode_ || frame.rows != last_rows_) return false;
+  if (frame.blink_enabled != last_blink_enabled_) return false;
   if (std::memcmp(frame.dac, last_dac_, sizeof last_dac_) != 0) return false;
   if (std::memcmp(frame.attr_palette, last_attr_palette_, sizeof last_attr_palette_) != 0)
     return false;
@@ -156,6 +157,7 @@ void Renderer::remember(const Frame& frame) {
   have_last_ = true;
   last_mode_ = frame.mode;
   last_rows_ = frame.rows;
+  last_blink_enabled_ = frame.blink_enabled;
   std::memcpy(last_dac_, frame.dac, sizeof last_dac_);
   std::memcpy(last_attr_palette_, frame.attr_palette, sizeof last_attr_palette_);
   if (frame.mode == MODE_VGA13) {
@@ -250,7 +252,9 @@ void Renderer::build_text(const Frame& frame) {
     Cell* to = &target_[static_cast<size_t>(top + y) * size_.cols + left];
     for (int x = 0; x < 80; ++x) {
       unsigned char ch = row[x * 2], attr = row[x * 2 + 1];
-      Cell c{glyph_of(ch), colour[attr & 0x0F], colour[(attr >> 4) & 0x07], (attr & 0x80) != 0};
+      // With blinking off, bit 7 is the background's bright bit and nothing blinks (no SGR 5).
+      Cell c{glyph_of(ch), colour[attr & 0x0F], colour[text_background(frame, attr)],
+             text_blinks(frame, attr)};
       if (c.glyph == ' ') {
         c.fg = DONT_CARE;
         c.blink = false;

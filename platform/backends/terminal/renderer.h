@@ -93,6 +93,7 @@ class Renderer {
   // The frame drawn last, to see quickly that nothing changed.
   bool have_last_ = false;
   int last_mode_ = 0, last_rows_ = 0;
+  bool last_blink_enabled_ = true;
   std::vector<unsigned char> last_text_, last_pixels_;
   unsigned char last_dac_[256][3] = {};
   unsigned char last_attr_palette_[16] = {};

@@ -71,7 +71,8 @@ std::vector<uint8_t> rgba;
 // still screen costs no drawing.
 struct Shown {
   int mode = -1, rows = 0, cursor_col = 0, cursor_row = 0;
-  bool cursor = false, blink = false;
+  bool cursor = false, blink = false, blink_enabled = true;
+  int cell_width = 9, cell_height = 16, shape = SHAPE_AS_SET;
   unsigned char text[8000] = {};
   unsigned char pixels[64000] = {};
   unsigned char dac[256][3] = {};
@@ -83,8 +84,9 @@ bool same_as_shown(const Frame& f) {
   bool cursor = f.cursor_visible && f.cursor_blink_visible;
   bool same = f.mode == shown.mode && f.rows == shown.rows && cursor == shown.cursor &&
               f.blink_visible == shown.blink && f.cursor_col == shown.cursor_col &&
-              f.cursor_row == shown.cursor_row &&
-              std::memcmp(f.dac, shown.dac, sizeof shown.dac) == 0 &&
+              f.cursor_row == shown.cursor_row && f.blink_enabled == shown.blink_enabled &&
+              f.cell_width == shown.cell_width && text_cell_height(f) == shown.cell_height &&
+              f.shape == shown.shape && std::memcmp(f.dac, shown.dac, sizeof shown.dac) == 0 &&
               std::memcmp(f.attr_palette, shown.attr_palette, sizeof shown.attr_palette) == 0;
   size_t text_bytes = static_cast<size_t>(f.rows) * 160;
   if (f.mode == 0x13)
@@ -96,6 +98,10 @@ bool same_as_shown(const Frame& f) {
   shown.rows = f.rows;
   shown.cursor = cursor;
   shown.blink = f.blink_visible;
+  shown.blink_enabled = f.blink_enabled;
+  shown.cell_width = f.cell_width;
+  shown.cell_height = text_cell_height(f);
+  shown.shape = f.shape;
   shown.cursor_col = f.cursor_col;
   shown.cursor_row = f.cursor_row;
   std::memcpy(shown.dac, f.dac, sizeof shown.dac);
@@ -168,8 +174,9 @@ void web_show_frame(const Frame& frame) {
     rgba[4 * i + 2] = static_cast<uint8_t>(p);
     rgba[4 * i + 3] = 0xFF;
   }
-  EM_ASM({ Module.oxilShow(HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2); }, rgba.data(),
-         image.width, image.height);
+  // The page keeps its own shape (its "Square dots" box) unless the frame asks for one.
+  EM_ASM({ Module.oxilShow(HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2, $3); }, rgba.data(),
+         image.width, image.height, frame.shape);
 }
 
 std::unique_ptr<Backend> make_web_backend() { return std::make_unique<WebBackend>(); }

@@ -373,7 +373,10 @@ void WindowBackend::Display::draw() {
   if (!frame_texture) return;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-  Rect r = fit_picture(out_w, out_h, image.width, image.height, options.square_dots);
+  // The monitor's shape as the program set it, else as the user chose.
+  const int shape = shown.frame.shape;
+  const bool square = shape == SHAPE_SQUARE || (shape == SHAPE_AS_SET && options.square_dots);
+  Rect r = fit_picture(out_w, out_h, image.width, image.height, square);
   {
     std::lock_guard<std::mutex> lock(mutex);
     rect = r;

@@ -24,7 +24,7 @@ bool display_available();
 
 // The module's entry point, with C linkage so that it is found by name: the module's table.
 // The number changes whenever the table or the classes it passes change.
-constexpr int WINDOW_MODULE_VERSION = 1;
+constexpr int WINDOW_MODULE_VERSION = 2;
 struct WindowModule {
   int version;
   std::unique_ptr<Backend> (*open)(const WindowOptions& options, std::string& error);
