@@ -3,7 +3,6 @@
 // in place on row 4, white on black.
 #include "options_panel.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "platform/dos/conio.h"
@@ -74,7 +73,8 @@ void maskchg() {
   if (std::strstr(mask, "*.ans")) {
     putmsg(69, VALUE_ROW, "DEFAULT", WHITE);
   } else {
-    for (char& c : mask) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : mask)  // as the DOS compiler's toupper: ASCII letters only, in any locale
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     putmsg(69, VALUE_ROW, mask, WHITE);
   }
   // All three metadata lists must describe the new set of files.

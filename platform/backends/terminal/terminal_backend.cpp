@@ -12,9 +12,17 @@
 // terminal without reading, and only a key the program takes is read, byte by byte up to its
 // end. A key the program leaves when it ends stays for the shell, as keys left in the BIOS
 // buffer did on a PC.
+//
+// Questions. At the start the terminal is asked whether it shows sixel images, and where the
+// environment leaves it open, whether it draws 24-bit colour and lets its palette be set, and
+// the size of its cells (terminal_queries.h); the primary device attributes come last, and
+// until their answer (or for a second) everything the terminal sends is read. While the colours
+// are asked, the first frame waits a moment for the answer, so that the screen is not drawn
+// twice.
 #include "terminal_backend.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -30,6 +38,8 @@
 #include "platform/pc/keyboard.h"
 #include "key_decoder.h"
 #include "renderer.h"
+#include "sixel_picture.h"
+#include "terminal_queries.h"
 #include "tty.h"
 
 namespace pc {
@@ -44,6 +54,8 @@ constexpr nanos PRESENT_PERIOD = 1'000'000'000 / 60;
 constexpr nanos ATTRIBUTES_WINDOW = 1'000'000'000;
 // How long the end waits for that answer, so that it does not land on the shell's command line.
 constexpr nanos ATTRIBUTES_GRACE = 150'000'000;
+// How long the first frame waits for the answer about the colours.
+constexpr nanos COLOUR_HOLD = 200'000'000;
 // Output kept for a frame beyond this is given back once the frame is out.
 constexpr size_t OUTPUT_KEEP = 256 * 1024;
 
@@ -73,7 +85,12 @@ int open_nonblocking_twin(int fd) {
 class TerminalBackend final : public Backend {
  public:
   explicit TerminalBackend(const TerminalOptions& options)
-      : options_(options), renderer_(options.depth) {}
+      : options_(options), renderer_(options.depth, options.palette) {
+    colours_.depth = options.depth;
+    colours_.palette = options.palette;
+    colours_.ask = options.ask_colours;
+    renderer_.set_charset(options.charset);
+  }
 
   ~TerminalBackend() override {
     if (took_ && !restored_) term::tty_give_back();
@@ -85,13 +102,22 @@ class TerminalBackend final : public Backend {
       return false;
     took_ = true;
     frame_fd_ = open_nonblocking_twin(options_.out_fd);
-    renderer_.set_size(query_size());
-    if (options_.ask_attributes) {
-      // Primary device attributes: the answer lists 4 when the terminal shows sixel images.
-      static const char DA1[] = "\x1b[c";
-      term::write_all(options_.out_fd, DA1, sizeof DA1 - 1);
+    term::TerminalSize size = query_size();
+    renderer_.set_size(size);
+    update_restore();
+    unsigned which = 0;
+    if (colours_.ask) which |= term::ASK_COLOUR;
+    // The cell size matters for sixel pictures only; the answer about sixel comes with it.
+    if (options_.ask_attributes && size.cell_width == 0 && term::sixel_encoder_available())
+      which |= term::ASK_CELL_SIZE;
+    if (options_.ask_attributes || which) {
+      // The primary device attributes come last: the answer lists 4 when the terminal shows
+      // sixel images.
+      std::string q = term::questions(which);
+      term::write_all(options_.out_fd, q.data(), q.size());
       attributes_pending_ = true;
       attributes_asked_ = monotonic_now();
+      if (colours_.ask) hold_until_ = attributes_asked_ + COLOUR_HOLD;
     }
     return true;
   }
@@ -124,7 +150,8 @@ class TerminalBackend final : public Backend {
         if (t < until) until = t > now ? t : now;
       };
       if (decoder_.pending()) no_later_than(decoder_.deadline());
-      if (frame_waiting_ && out_.empty()) no_later_than(next_present_);
+      if (frame_waiting_ && out_.empty())
+        no_later_than(next_present_ > hold_until_ ? next_present_ : hold_until_);
       if (attributes_pending_) no_later_than(attributes_asked_ + ATTRIBUTES_WINDOW);
       pollfd fds[3];
       nfds_t count = 0;
@@ -193,7 +220,7 @@ class TerminalBackend final : public Backend {
     sent_ = 0;
     term::tty_give_back();
     if (keep_screen) {
-      std::string text = term::final_screen_text(final, options_.depth);
+      std::string text = term::final_screen_text(final, colours_.depth, renderer_.charset());
       term::write_all(options_.out_fd, text.data(), text.size());
     }
     if (frame_fd_ >= 0) ::close(frame_fd_);
@@ -212,7 +239,41 @@ class TerminalBackend final : public Backend {
         size.cell_height = ws.ws_ypixel / ws.ws_row;
       }
     }
+    // Where the device does not know the pixels, the terminal's answer tells them.
+    if (size.cell_width <= 0 || size.cell_height <= 0) {
+      if (answers_.cell_width > 0 && answers_.cell_height > 0) {
+        size.cell_width = answers_.cell_width;
+        size.cell_height = answers_.cell_height;
+      } else if (answers_.area_width > 0 && answers_.area_height > 0) {
+        size.cell_width = answers_.area_width / size.cols;
+        size.cell_height = answers_.area_height / size.rows;
+      }
+    }
     return size;
+  }
+
+  // What gives the terminal back besides the modes: its own palette, the ASCII set, the sixel
+  // scrolling mode.
+  void update_restore() {
+    std::string bytes = term::palette_reset(renderer_.palette());
+    if (renderer_.charset() == term::Charset::AsciiGraphics) bytes += "\x1b(B";
+    if (renderer_.used_sixel_display_mode()) bytes += "\x1b[?80l";
+    if (bytes != restore_) term::tty_set_restore(bytes);
+    restore_ = bytes;
+  }
+
+  // The answers are in (or will never come): sixel, cell size, colours.
+  void answers_done() {
+    attributes_pending_ = false;
+    hold_until_ = 0;
+    if (colours_.ask) {
+      colours_ = term::colours_from_answers(colours_, answers_);
+      // The palette is given back on every way out before it is first set.
+      renderer_.set_colours(colours_.depth, colours_.palette);
+      update_restore();
+    }
+    renderer_.set_size(query_size());
+    frame_waiting_ = have_latest_;
   }
 
   // What the signal handlers reported: a new size, or a redraw after a stop. Either way the
@@ -266,8 +327,11 @@ class TerminalBackend final : public Backend {
     if (!flush_output() || !frame_waiting_) return;
     nanos t = monotonic_now();
     if (t < next_present_) return;  // the slot's frame will be the newest one then
+    if (t < hold_until_) return;    // the colours are about to be known
     frame_waiting_ = false;
     if (!renderer_.render(latest_.frame, out_)) return;
+    if (renderer_.used_sixel_display_mode() && restore_.find("?80l") == std::string::npos)
+      update_restore();
     // On schedule: the next slot a period on. After a pause: a period from now, no burst.
     next_present_ =
         t - next_present_ >= PRESENT_PERIOD ? t + PRESENT_PERIOD : next_present_ + PRESENT_PERIOD;
@@ -288,7 +352,7 @@ class TerminalBackend final : public Backend {
   // BIOS buffer. Returns whether a key arrived.
   bool read_keys() {
     if (attributes_pending_ && monotonic_now() >= attributes_asked_ + ATTRIBUTES_WINDOW)
-      attributes_pending_ = false;
+      answers_done();
     if (attributes_pending_) return read_all();
     if (taking_) return read_one_key();
     // Bytes read while the answer was awaited may still wait for their time to run out.
@@ -351,10 +415,13 @@ class TerminalBackend final : public Backend {
       if (d.kind == Decoded::KEY) {
         keyboard_push(d.word);  // a full buffer drops the key, as the BIOS does
         key = true;
+      } else if (d.kind == Decoded::REPORT) {
+        term::take_report(d.report, answers_);
       } else if (d.kind == Decoded::DEVICE_ATTRIBUTES) {
-        attributes_pending_ = false;
+        answers_.attributes_answered = true;
+        answers_.attributes = d.attributes;
         renderer_.set_sixel((d.attributes & (1u << 4)) != 0);
-        frame_waiting_ = have_latest_;
+        answers_done();
       }
     }
     if (key) {
@@ -378,10 +445,14 @@ class TerminalBackend final : public Backend {
   bool took_ = false;
   bool restored_ = false;
   bool input_closed_ = false;
-  bool taking_ = false;      // the program waits for a key: read up to the end of one
-  bool input_seen_ = false;  // input waits that the program has been told of
-  bool attributes_pending_ = false;
+  bool taking_ = false;              // the program waits for a key: read up to the end of one
+  bool input_seen_ = false;          // input waits that the program has been told of
+  bool attributes_pending_ = false;  // the answers are awaited: all input is read
   nanos attributes_asked_ = 0;
+  nanos hold_until_ = 0;  // the first frame waits for the colours until then
+  term::TerminalAnswers answers_;
+  term::ColourSetting colours_;
+  std::string restore_;  // what tty_set_restore was given
 };
 
 }  // namespace
@@ -396,9 +467,21 @@ std::unique_ptr<Backend> make_terminal_backend(std::string& error) {
   TerminalOptions options;
   options.in_fd = STDIN_FILENO;
   options.out_fd = STDOUT_FILENO;
-  if (!term::detect_colour_depth(std::getenv("VIEWER_COLOR"), std::getenv("COLORTERM"),
-                                 std::getenv("TERM"), options.depth, error))
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  term::ColourSetting colours;
+  if (!term::choose_colours(std::getenv("VIEWER_COLOR"), std::getenv("COLORTERM"),
+                            std::getenv("TERM"), set("TMUX"), set("STY"), colours, error))
     return nullptr;
+  options.depth = colours.depth;
+  options.palette = colours.palette;
+  options.ask_colours = colours.ask;
+  // The locale's charset (setlocale was called at the start): UTF-8, or anything else.
+  const char* codeset = nl_langinfo(CODESET);
+  options.charset = codeset && std::strcmp(codeset, "UTF-8") == 0 ? term::Charset::Utf8
+                                                                  : term::Charset::AsciiGraphics;
   return make_terminal_backend(options, error);
 }
 
