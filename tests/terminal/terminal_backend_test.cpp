@@ -143,6 +143,31 @@ TEST(TerminalBackend, LoneEscArrivesAfterItsPauseAndWaitsSleepToTheDeadline) {
   EXPECT_FALSE(keyboard_has_key());
 }
 
+TEST(TerminalBackend, EscThenAKeyWithinTheEscsTimeAreTwoKeys) {
+  Fixture f;
+  ASSERT_TRUE(f.backend);
+  f.backend->take_key();
+  f.pty.type("\x1b");
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.pty.type("x");
+  });
+  auto start = std::chrono::steady_clock::now();
+  while (!keyboard_has_key() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+    f.wait_ms(100);
+  typist.join();
+  EXPECT_EQ(keyboard_take(), parse_key_name("Esc"));
+  f.backend->key_wanted(*f.clock);
+  EXPECT_EQ(keyboard_take(), parse_key_name("x"));
+  // Alt+1 .. Alt+8 stay F1 .. F8.
+  f.pty.type("\x1b" "3");
+  f.backend->take_key();
+  start = std::chrono::steady_clock::now();
+  while (!keyboard_has_key() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+    f.wait_ms(100);
+  EXPECT_EQ(keyboard_take(), parse_key_name("F3"));
+}
+
 TEST(TerminalBackend, AtMostSixtyFramesASecondAndTheLatestAlwaysArrives) {
   Fixture f;
   ASSERT_TRUE(f.backend);

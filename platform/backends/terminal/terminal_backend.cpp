@@ -169,6 +169,7 @@ class TerminalBackend final : public Backend {
       timespec timeout{static_cast<time_t>(span / 1'000'000'000),
                        static_cast<long>(span % 1'000'000'000)};
       int r = ppoll(fds, count, &timeout, nullptr);
+      if (r > 0 && (fds[0].revents & POLLIN)) events_ |= term::tty_take_events(true);
       if (r <= 0 || in < 0) continue;
       // A hung-up terminal also reports itself readable, for ever: waiting on goes nowhere.
       if (fds[in].revents & (POLLHUP | POLLERR | POLLNVAL)) terminal_gone();
@@ -279,7 +280,8 @@ class TerminalBackend final : public Backend {
   // What the signal handlers reported: a new size, or a redraw after a stop. Either way the
   // newest frame is drawn again in full, also while the program sleeps on a still screen.
   void handle_events() {
-    unsigned events = term::tty_take_events();
+    unsigned events = term::tty_take_events() | events_;
+    events_ = 0;
     if (events & term::TTY_RESIZED) renderer_.set_size(query_size());
     if (events & term::TTY_REDRAW) {
       // The terminal was given back and taken again meanwhile: the rest of a frame that was
@@ -450,6 +452,7 @@ class TerminalBackend final : public Backend {
   bool attributes_pending_ = false;  // the answers are awaited: all input is read
   nanos attributes_asked_ = 0;
   nanos hold_until_ = 0;  // the first frame waits for the colours until then
+  unsigned events_ = 0;   // events taken while waiting, handled at the next look
   term::TerminalAnswers answers_;
   term::ColourSetting colours_;
   std::string restore_;  // what tty_set_restore was given

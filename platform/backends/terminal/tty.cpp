@@ -260,8 +260,11 @@ bool tty_set_restore(const std::string& bytes) {
 
 int tty_event_fd() { return pipe_read; }
 
-unsigned tty_take_events() {
-  if (pipe_read >= 0) {
+unsigned tty_take_events(bool pipe_readable) {
+  // The pipe is read only when something was posted (the handlers set the bits before they
+  // write), or when a wait found it readable: no read that finds nothing, in the loop of a
+  // program that waits a frame at a time.
+  if (pipe_read >= 0 && (pipe_readable || events.load() != 0)) {
     char buf[64];
     while (read(pipe_read, buf, sizeof buf) > 0) {
     }

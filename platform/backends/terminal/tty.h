@@ -41,8 +41,9 @@ enum TtyEvent : unsigned {
   TTY_RESIZED = 1,  // SIGWINCH: read the size again
   TTY_REDRAW = 2,   // the program continued after a stop: the screen must be drawn in full
 };
-// Takes the events posted since the last call and empties the self-pipe.
-unsigned tty_take_events();
+// Takes the events posted since the last call and empties the self-pipe; reads it only when
+// events were posted or `pipe_readable` (a poll found it so).
+unsigned tty_take_events(bool pipe_readable = false);
 
 // Writes all of `data`, going on after signals, short writes and a full non-blocking
 // descriptor. Returns false when the descriptor fails.
