@@ -151,6 +151,7 @@ class Terminal:
         self.rate, self.cols, self.rows = rate, cols, rows
         self.chunks = []  # (seconds, bytes) as the reader took them
         self.taken = 0
+        self.carried = 0  # the line's account: bytes carried, or time lost with nothing to carry
         self.started = time.monotonic()
         self.pid, self.master = os.forkpty()
         if self.pid == 0:
@@ -171,7 +172,11 @@ class Terminal:
     def pump(self):
         """Reads what the rate allows now; notes the end of the program."""
         now = self.seconds()
-        room = 1 << 20 if self.rate is None else int(self.rate * now) - self.taken
+        # A line has no store of unused time: what it did not carry while nothing was there to
+        # carry is lost, beyond a hundredth of a second.
+        if self.rate is not None:
+            self.carried = max(self.carried, int(self.rate * (now - 0.01)))
+        room = 1 << 20 if self.rate is None else int(self.rate * now) - self.carried
         while room > 0:
             try:
                 chunk = os.read(self.master, min(room, 4096))
@@ -181,6 +186,7 @@ class Terminal:
                 break
             self.chunks.append((now, chunk))
             self.taken += len(chunk)
+            self.carried += len(chunk)
             room -= len(chunk)
         if self.ended is None:
             done, _ = os.waitpid(self.pid, os.WNOHANG)
@@ -267,18 +273,17 @@ def menu_seconds(viewer, rate):
 
 
 def replay_lag(viewer, rate):
-    """A replay (the last file, Up and Enter at 1 s) on a fast terminal and on one at `rate`:
-    how much later the slow one shows its last picture (every row but the prompt's, which
-    sweeps), and the bytes still to go to it when the program ended (Esc at the prompt, a key
-    at the exit panel)."""
-    fast, slow = run_together(viewer, [None, rate], [(1.0, b"\x1b[A"), (1.3, b"\r")], 14.0)
+    """A replay (the last file: Up, and Enter at 6 s, when the slow terminal has long shown the
+    menu) on a fast terminal and on one at `rate`: the time each shows its last picture (every
+    row but the prompt's, which sweeps on after it)."""
+    fast, slow = run_together(viewer, [None, rate], [(5.7, b"\x1b[A"), (6.0, b"\r")], 22.0)
     try:
         prompt_row = (fast.rows - 25) // 2 + 24
         # The replay's last picture: the screen just before the prompt's sweep began, which is
-        # the screen at 14 s less the prompt row.
+        # the screen at the end less the prompt row.
         target = fast.screen_at(1e9, skip_rows=(prompt_row,))
-        shown_fast = fast.first_time_showing(target, 1.3, (prompt_row,))
-        shown_slow = slow.first_time_showing(target, 1.3, (prompt_row,))
+        shown_fast = fast.first_time_showing(target, 6.0, (prompt_row,))
+        shown_slow = slow.first_time_showing(target, 6.0, (prompt_row,))
         return shown_fast, shown_slow
     finally:
         fast.close()
@@ -309,8 +314,8 @@ def figures(build, rates=(10000, 2400)):
     for rate in rates:
         f, s = replay_lag(viewer, rate)
         lag = "%.2f s" % (s - f) if f is not None and s is not None else "never"
-        rows.append(("a replay's last picture on a %d B/s terminal, after the program drew it" %
-                     rate, lag))
+        rows.append(("a replay's last picture on a %d B/s terminal, after the program drew it "
+                     "(goal: %s)" % (rate, "1.5 s" if rate >= 10000 else "6 s"), lag))
     for rate in rates:
         end, after = exit_tail(viewer, rate)
         rows.append(("  exit at %d B/s: bytes still to go at the end" % rate, "%d" % after))

@@ -160,7 +160,9 @@ TEST(TerminalBackend, EscThenAKeyWithinTheEscsTimeAreTwoKeys) {
   f.backend->key_wanted(*f.clock);
   EXPECT_EQ(keyboard_take(), parse_key_name("x"));
   // Alt+1 .. Alt+8 stay F1 .. F8.
-  f.pty.type("\x1b" "3");
+  f.pty.type(
+      "\x1b"
+      "3");
   f.backend->take_key();
   start = std::chrono::steady_clock::now();
   while (!keyboard_has_key() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))

@@ -6,7 +6,9 @@
 // has not taken yet stays in memory, one frame's output at most: a frame that is half out is
 // finished first, and meanwhile each newer frame replaces the one waiting behind it, so a slow
 // terminal skips frames but always gets the last one, and the program's clock never waits for
-// it.
+// it. Nor does the device queue frames ahead of the terminal: once it has been found slower
+// than the program (output_pace.h), a frame goes out only when the queue is nearly empty, and
+// frames queued while that was not yet known are dropped and the newest one drawn in full.
 //
 // Input. The terminal's input queue is the keyboard buffer: "is a key there?" looks at the
 // terminal without reading, and only a key the program takes is read, byte by byte up to its
@@ -26,8 +28,10 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -37,6 +41,7 @@
 
 #include "platform/pc/keyboard.h"
 #include "key_decoder.h"
+#include "output_pace.h"
 #include "renderer.h"
 #include "sixel_picture.h"
 #include "terminal_queries.h"
@@ -58,6 +63,12 @@ constexpr nanos ATTRIBUTES_GRACE = 150'000'000;
 constexpr nanos COLOUR_HOLD = 200'000'000;
 // Output kept for a frame beyond this is given back once the frame is out.
 constexpr size_t OUTPUT_KEEP = 256 * 1024;
+// Frames queued on a slow terminal that would take longer than this to go are dropped, when
+// most of them are older than the frame on its way.
+constexpr nanos DROP_AFTER = 200'000'000;
+constexpr size_t STALE_MIN = 1024;
+// A refused write is tried again after this long at the earliest.
+constexpr nanos RETRY_AFTER = 8'000'000;
 
 nanos monotonic_now() {
   timespec ts{};
@@ -150,8 +161,11 @@ class TerminalBackend final : public Backend {
         if (t < until) until = t > now ? t : now;
       };
       if (decoder_.pending()) no_later_than(decoder_.deadline());
-      if (frame_waiting_ && out_.empty())
-        no_later_than(next_present_ > hold_until_ ? next_present_ : hold_until_);
+      if (frame_waiting_ && out_.empty()) {
+        nanos at = next_present_ > hold_until_ ? next_present_ : hold_until_;
+        if (pace_.slow()) at = std::max(at, pace_.ready_at(mono));
+        no_later_than(at);
+      }
       if (attributes_pending_) no_later_than(attributes_asked_ + ATTRIBUTES_WINDOW);
       pollfd fds[3];
       nfds_t count = 0;
@@ -164,7 +178,14 @@ class TerminalBackend final : public Backend {
         bool watch = taking_ || attributes_pending_ || !input_seen_;
         fds[count++] = {options_.in_fd, static_cast<short>(watch ? POLLIN : 0), 0};
       }
-      if (!out_.empty() && frame_fd_ >= 0) fds[count++] = {frame_fd_, POLLOUT, 0};
+      // After a refusal the device may say it has room before it has enough to take anything:
+      // it is asked again a little later.
+      if (!out_.empty() && frame_fd_ >= 0) {
+        if (mono >= retry_at_)
+          fds[count++] = {frame_fd_, POLLOUT, 0};
+        else
+          no_later_than(retry_at_);
+      }
       nanos span = until - now;
       timespec timeout{static_cast<time_t>(span / 1'000'000'000),
                        static_cast<long>(span % 1'000'000'000)};
@@ -217,6 +238,12 @@ class TerminalBackend final : public Backend {
     }
     // What has not gone out is dropped: it was for the alternate screen, which goes now. The
     // sequence that gives the terminal back starts by cancelling a sequence cut short.
+    // On a slow terminal what the device still holds goes too: the screen it draws is left.
+    if (!out_.empty() && sent_ > 0) term::tty_set_output_cut(true);
+    if (pace_.slow() && frame_fd_ >= 0) {
+      tcflush(frame_fd_, TCOFLUSH);
+      term::tty_set_output_cut(true);
+    }
     out_.clear();
     sent_ = 0;
     term::tty_give_back();
@@ -273,7 +300,12 @@ class TerminalBackend final : public Backend {
       renderer_.set_colours(colours_.depth, colours_.palette);
       update_restore();
     }
-    renderer_.set_size(query_size());
+    // The cell size may have come with the answers; nothing else of the size changes here.
+    term::TerminalSize size = query_size();
+    const term::TerminalSize& now = renderer_.size();
+    if (size.cols != now.cols || size.rows != now.rows || size.cell_width != now.cell_width ||
+        size.cell_height != now.cell_height)
+      renderer_.set_size(size);
     frame_waiting_ = have_latest_;
   }
 
@@ -299,6 +331,9 @@ class TerminalBackend final : public Backend {
   // Writes what the terminal has not taken yet, as far as it takes it now. Returns whether all
   // of it is out.
   bool flush_output() {
+    // A refused write is not tried again at once: the device may say it has room before it can
+    // take anything.
+    if (sent_ < out_.size() && frame_fd_ >= 0 && monotonic_now() < retry_at_) return false;
     while (sent_ < out_.size()) {
       if (frame_fd_ < 0) {
         term::write_all(options_.out_fd, out_.data() + sent_, out_.size() - sent_);
@@ -307,10 +342,14 @@ class TerminalBackend final : public Backend {
       ssize_t n = write(frame_fd_, out_.data() + sent_, out_.size() - sent_);
       if (n > 0) {
         sent_ += static_cast<size_t>(n);
+        pace_.wrote(static_cast<size_t>(n), monotonic_now());
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        return false;
+        // A frame half out: the way back must end what it left open.
+        term::tty_set_output_cut(sent_ > 0);
+        refused();
+        return out_.empty();
       } else if (n < 0 && errno == EIO) {
         terminal_gone();
       } else {
@@ -319,8 +358,40 @@ class TerminalBackend final : public Backend {
     }
     out_.clear();
     sent_ = 0;
+    if (!dropped_) term::tty_set_output_cut(false);
     if (out_.capacity() > OUTPUT_KEEP) out_.shrink_to_fit();
     return true;
+  }
+
+  // The device refused a write: the terminal is slower than the output. Once its rate is known,
+  // frames queued before the one on its way that would hold it up are dropped, and the newest
+  // frame is drawn in full.
+  void refused() {
+    nanos now = monotonic_now();
+    retry_at_ = now + RETRY_AFTER;
+    if (!pace_.slow() && pace_.capacity() == 0) pace_.set_capacity(term::pty_queue_capacity());
+    pace_.refused(now);
+    size_t queued = pace_.queued(now);
+    if (!have_latest_ || pace_.rate() <= 0 || pace_.drain_time(now) < DROP_AFTER ||
+        queued < sent_ + STALE_MIN)
+      return;
+    // Dropping is worth it only where what is dropped is more than drawing the newest frame in
+    // full costs.
+    term::Renderer fresh = renderer_;
+    fresh.invalidate();
+    std::string full;
+    fresh.render(latest_.frame, full);
+    if (queued - sent_ < full.size() + STALE_MIN) return;
+    tcflush(frame_fd_, TCOFLUSH);
+    pace_.flushed(now);
+    out_.clear();
+    sent_ = 0;
+    // The terminal may have been left in the middle of a sequence: the next frame cancels it.
+    dropped_ = true;
+    term::tty_set_output_cut(true);
+    renderer_.invalidate();
+    frame_waiting_ = have_latest_;
+    next_present_ = 0;
   }
 
   // Sends what is due: the rest of the frame on its way, then the newest frame once the
@@ -330,8 +401,25 @@ class TerminalBackend final : public Backend {
     nanos t = monotonic_now();
     if (t < next_present_) return;  // the slot's frame will be the newest one then
     if (t < hold_until_) return;    // the colours are about to be known
+    if (pace_.slow()) {
+      // A device that counts what it holds says so; else the estimate.
+      int held = 0;
+      if (!queue_uncounted_ && ioctl(frame_fd_, TIOCOUTQ, &held) == 0 && held > 0) {
+        queue_counted_ = true;
+        pace_.counted(static_cast<size_t>(held), t);
+      } else if (!queue_counted_) {
+        queue_uncounted_ = true;
+      }
+      if (pace_.ready_at(t) > t) return;  // the terminal has a frame to show yet
+    }
     frame_waiting_ = false;
-    if (!renderer_.render(latest_.frame, out_)) return;
+    if (dropped_) out_.assign(1, 0x18);  // CAN: ends what the dropped output left open
+    if (!renderer_.render(latest_.frame, out_)) {
+      out_.clear();
+      return;
+    }
+    dropped_ = false;
+    if (pace_.slow()) pace_.frame_sent(t);
     if (renderer_.used_sixel_display_mode() && restore_.find("?80l") == std::string::npos)
       update_restore();
     // On schedule: the next slot a period on. After a pause: a period from now, no burst.
@@ -453,6 +541,12 @@ class TerminalBackend final : public Backend {
   nanos attributes_asked_ = 0;
   nanos hold_until_ = 0;  // the first frame waits for the colours until then
   unsigned events_ = 0;   // events taken while waiting, handled at the next look
+  term::OutputPace pace_;
+  nanos retry_at_ = 0;    // a refused write is not tried again before
+  bool dropped_ = false;  // queued output was dropped: the next frame starts with CAN
+  // Whether the device counts its queue (TIOCOUTQ): known once it has given a count, or found
+  // to give none while slow.
+  bool queue_counted_ = false, queue_uncounted_ = false;
   term::TerminalAnswers answers_;
   term::ColourSetting colours_;
   std::string restore_;  // what tty_set_restore was given
