@@ -60,7 +60,15 @@ class ScreenModel {
       } else {
         char32_t cp = 0;
         size_t len = 0;
-        if (!utf8(bytes, i, cp, len)) return fail("bad UTF-8 at " + std::to_string(i));
+        if (!utf8(bytes, i, cp, len)) {
+          // A character cut short by dropped output, then CAN: shown as nothing here.
+          size_t cancel = bytes.find('\x18', i);
+          if (cancel != std::string::npos && cancel - i < 4) {
+            i = cancel;
+            continue;
+          }
+          return fail("bad UTF-8 at " + std::to_string(i));
+        }
         if (cp >= 0x80 && cp < 0xA0) return fail("C1 character at " + std::to_string(i));
         if (cp >= 0x80) non_ascii_ += static_cast<int>(len);
         if (graphics_ && cp >= 0x5F && cp <= 0x7E) cp = dec_graphics(static_cast<char>(cp));
@@ -196,7 +204,11 @@ class ScreenModel {
   // OSC ... ST or BEL: the palette (4, 104) only.
   bool osc(const std::string& b, size_t& i) {
     size_t end = i + 2;
-    while (end < b.size() && b[end] != '\x07' && b[end] != '\x1b') ++end;
+    while (end < b.size() && b[end] != '\x07' && b[end] != '\x1b' && b[end] != '\x18') ++end;
+    if (end < b.size() && b[end] == '\x18') {
+      i = end + 1;
+      return true;
+    }
     if (end >= b.size()) return fail("unterminated OSC");
     std::string body = b.substr(i + 2, end - i - 2);
     i = end + (b[end] == '\x07' ? 1 : 2);
@@ -243,8 +255,17 @@ class ScreenModel {
   bool escape(const std::string& b, size_t& i) {
     if (i + 1 >= b.size()) return fail("lone ESC at the end");
     char kind = b[i + 1];
+    if (kind == '\x18') {  // an escape cut short
+      i += 2;
+      return true;
+    }
     if (kind == 'P') {  // DCS ... ESC \ : sixel images and the questions
       size_t end = b.find("\x1b\\", i + 2);
+      size_t cancel = b.find('\x18', i + 2);
+      if (cancel != std::string::npos && (end == std::string::npos || cancel < end)) {
+        i = cancel + 1;  // CAN: the string was cut short (output dropped on a slow link)
+        return true;
+      }
       if (end == std::string::npos) return fail("unterminated DCS");
       std::string body = b.substr(i + 2, end - i - 2);
       i = end + 2;
@@ -301,7 +322,11 @@ class ScreenModel {
     if (priv) ++j;
     std::vector<int> params;
     int value = -1;
-    for (; j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';'); ++j) {
+    for (; j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';' || b[j] == 0x18); ++j) {
+      if (b[j] == 0x18) {  // CAN: the sequence was cut short
+        i = j + 1;
+        return true;
+      }
       if (b[j] == ';') {
         params.push_back(value);
         value = -1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -236,6 +237,79 @@ TEST(TerminalBackend, ATerminalThatTakesNothingNeverHoldsTheProgramUp) {
     for (int x = 0; x < 80; ++x) want += static_cast<char>('A' + (59 + x + y) % 26);
     EXPECT_EQ(m.row_text(y), want) << "row " << y;
   }
+}
+
+// A terminal that takes 10,000 bytes a second (a serial line, a poor link) while the program
+// animates two rows at 60 frames a second, six times what it takes: the queue never holds more
+// than a frame or so, so the last frame is on screen soon after the program drew it, and the
+// terminal is never many seconds behind.
+TEST(TerminalBackend, ASlowTerminalIsNeverMoreThanAFrameBehind) {
+  Fixture f;
+  ASSERT_TRUE(f.backend);
+  constexpr double RATE = 10'000;
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+  std::vector<std::pair<double, std::string>> chunks;
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    double carried = 0;
+    while (!stop) {
+      double now = seconds();
+      carried = std::max(carried, RATE * (now - 0.01));  // no store of unused time
+      size_t room = static_cast<size_t>(RATE * now - carried);
+      char buf[4096];
+      while (room > 0) {
+        pollfd p{f.pty.master, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) break;
+        ssize_t n = read(f.pty.master, buf, std::min(room, sizeof buf));
+        if (n <= 0) break;
+        chunks.emplace_back(now, std::string(buf, static_cast<size_t>(n)));
+        carried += static_cast<double>(n);
+        room -= static_cast<size_t>(n);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  TestFrame frame;
+  auto paint = [&](int i) {
+    for (int y = 10; y < 12; ++y)
+      for (int x = 0; x < 80; ++x)
+        frame.put(x, y, static_cast<unsigned char>('A' + (i + x) % 26),
+                  static_cast<unsigned char>(1 + (i + x + y) % 15));
+  };
+  for (int i = 0; i < 120; ++i) {
+    paint(i);
+    f.backend->present(frame.frame());
+    f.wait_ms(17);
+  }
+  // The last frame: a row of its own.
+  for (int x = 0; x < 80; ++x) frame.put(x, 20, '#', 0x0E);
+  f.backend->present(frame.frame());
+  double drawn = seconds();
+  while (seconds() < drawn + 4) f.wait_ms(17);
+  stop = true;
+  reader.join();
+  // The model runs whole frames: up to the end of each synchronized update that has arrived.
+  ScreenModel m(80, 25);
+  double shown = -1;
+  size_t total = 0, done = 0;
+  std::string all;
+  for (const auto& [t, bytes] : chunks) {
+    all += bytes;
+    total += bytes.size();
+    size_t end = all.rfind("\x1b[?2026l");
+    if (end == std::string::npos || end + 8 <= done) continue;
+    ASSERT_TRUE(m.run(all.substr(done, end + 8 - done))) << m.error();
+    done = end + 8;
+    if (shown < 0 && m.row_text(20) == std::string(80, '#') &&
+        m.row_text(10).substr(0, 3) == std::string{static_cast<char>('A' + 119 % 26),
+                                                   static_cast<char>('A' + 120 % 26),
+                                                   static_cast<char>('A' + 121 % 26)})
+      shown = t;
+  }
+  ASSERT_GE(shown, 0) << "the last frame never arrived; " << total << " bytes taken";
+  EXPECT_LT(shown - drawn, 1.5) << "the last frame came " << shown - drawn << " s late";
 }
 
 TEST(TerminalBackend, EndOfTheProgramKeepsTheFinalLinesOnlyWhenAsked) {

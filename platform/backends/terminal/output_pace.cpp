@@ -21,7 +21,7 @@ constexpr double LOW_WATER_SECONDS = 1.0 / 60;
 constexpr double LOW_WATER_BYTES = 128;
 // A flush leaves what the reading side's line discipline holds (its buffer on Linux).
 constexpr size_t FLUSH_KEEPS = 4096;
-constexpr double GUESS_SHARE = 0.5;
+constexpr double GUESS_SHARE = 0.35;
 // The rate is then found as a sender on a network finds its own: lowered by a third when a
 // write is refused that the estimate had room for (at most every half second), raised by a
 // quarter every two seconds while none is. A measurement between refusals would not do: the
@@ -29,7 +29,7 @@ constexpr double GUESS_SHARE = 0.5;
 constexpr nanos RAISE_AFTER = 2'000'000'000;
 constexpr double RAISE_BY = 1.25;
 constexpr nanos LOWER_AFTER = 500'000'000;
-constexpr double LOWER_BY = 0.67;
+constexpr double LOWER_BY = 0.5;
 // A refusal with the estimate below this share of the capacity: the rate was too high.
 constexpr double SURPRISE = 0.75;
 
