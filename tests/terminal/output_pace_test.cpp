@@ -22,16 +22,16 @@ TEST(OutputPace, AFastTerminalIsNeverPaced) {
 TEST(OutputPace, FromTheFirstRefusalTheQueueDrainsAtTheGuessedRate) {
   OutputPace p(16000);
   // 20,000 bytes in 200 ms, then refused: the terminal took 4,000 of them, 20,000 B/s, taken
-  // at half.
+  // at a third or so.
   for (int i = 0; i < 10; ++i) p.wrote(2000, i * 20 * MS + 20 * MS);
   p.refused(220 * MS);
   EXPECT_TRUE(p.slow());
-  EXPECT_NEAR(p.rate(), 10000, 1000);
+  EXPECT_NEAR(p.rate(), 7000, 500);
   EXPECT_EQ(p.queued(220 * MS), 16000u);
-  // Draining at that rate: empty 1.6 s later, a frame may go when nearly so.
-  EXPECT_NEAR(static_cast<double>(p.queued(1020 * MS)), 8000, 1000);
-  EXPECT_NEAR(static_cast<double>(p.ready_at(220 * MS)), 1820.0 * MS, 40.0 * MS);
-  EXPECT_EQ(p.queued(2000 * MS), 0u);
+  // Draining at that rate: empty 2.3 s later, a frame may go when nearly so.
+  EXPECT_NEAR(static_cast<double>(p.queued(1020 * MS)), 10400, 500);
+  EXPECT_NEAR(static_cast<double>(p.ready_at(220 * MS)), 2480.0 * MS, 60.0 * MS);
+  EXPECT_EQ(p.queued(3000 * MS), 0u);
   // A flush leaves what the reading side took into its line discipline.
   p.flushed(300 * MS);
   EXPECT_EQ(p.queued(300 * MS), 4096u);
@@ -46,10 +46,10 @@ TEST(OutputPace, ARefusalTheEstimateHadRoomForLowersTheRateAndQuietRaisesIt) {
   // Long after: the estimate has the queue empty, yet the next writes are refused.
   p.wrote(2000, 3000 * MS);
   p.refused(3001 * MS);
-  EXPECT_NEAR(p.rate(), first * 0.67, first * 0.02);
+  EXPECT_NEAR(p.rate(), first * 0.5, first * 0.02);
   // Refused again at once: one lowering per half second.
   p.refused(3002 * MS);
-  EXPECT_NEAR(p.rate(), first * 0.67, first * 0.02);
+  EXPECT_NEAR(p.rate(), first * 0.5, first * 0.02);
   // A refusal the estimate expected (the queue still full) lowers nothing.
   double now_rate = p.rate();
   p.refused(3400 * MS);
@@ -57,6 +57,16 @@ TEST(OutputPace, ARefusalTheEstimateHadRoomForLowersTheRateAndQuietRaisesIt) {
   // Frames go out with no refusal for two seconds: raised by a quarter.
   p.frame_sent(5700 * MS);
   EXPECT_NEAR(p.rate(), now_rate * 1.25, 1);
+}
+
+TEST(OutputPace, AFastTerminalThatPausedIsNotPaced) {
+  // 60,000 bytes in two milliseconds before the first refusal: a window busy for a moment.
+  OutputPace p(16000);
+  p.wrote(30000, 1000 * MS);
+  p.wrote(30000, 1002 * MS);
+  p.refused(1002 * MS);
+  EXPECT_FALSE(p.slow());
+  EXPECT_EQ(p.ready_at(1003 * MS), 1003 * MS);
 }
 
 TEST(OutputPace, ADeviceThatCountsItsQueueIsBelieved) {

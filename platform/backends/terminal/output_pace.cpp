@@ -22,6 +22,12 @@ constexpr double LOW_WATER_BYTES = 128;
 // A flush leaves what the reading side's line discipline holds (its buffer on Linux).
 constexpr size_t FLUSH_KEEPS = 4096;
 constexpr double GUESS_SHARE = 0.35;
+// Writes closer together than this are one burst.
+constexpr nanos BURST_GAP = 100'000'000;
+// A terminal that takes this much a second is not paced.
+constexpr double FAST = 1e6;
+// However slow the estimate, a frame waits no longer than this.
+constexpr nanos LONGEST_WAIT = 3'000'000'000;
 // The rate is then found as a sender on a network finds its own: lowered by a third when a
 // write is refused that the estimate had room for (at most every half second), raised by a
 // quarter every two seconds while none is. A measurement between refusals would not do: the
@@ -36,7 +42,12 @@ constexpr double SURPRISE = 0.75;
 }  // namespace
 
 void OutputPace::wrote(size_t n, nanos now) {
-  if (total_ == 0) first_write_ = now;
+  // A burst of output: writes without a pause between them (frames at 60 a second are one).
+  if (total_ == 0 || now - last_write_ > BURST_GAP) {
+    first_write_ = now;
+    total_ = 0;
+  }
+  last_write_ = now;
   total_ += n;
   level_ = static_cast<double>(queued(now)) + static_cast<double>(n);
   level_at_ = now;
@@ -45,10 +56,14 @@ void OutputPace::wrote(size_t n, nanos now) {
 void OutputPace::refused(nanos now) {
   if (!slow_) {
     // The first refusal: the terminal took what was written less what the queue holds, since
-    // the first byte. A first guess, rough, taken at half: rather too slow than too fast.
-    if (capacity_ > 0 && total_ > capacity_ && now > first_write_)
-      rate_ = std::max(SLOWEST, GUESS_SHARE * static_cast<double>(total_ - capacity_) * NANOS /
-                                    static_cast<double>(now - first_write_));
+    // the burst began. A first guess, rough, taken at a third: rather too slow than too fast.
+    double guess = 0;
+    if (capacity_ > 0 && total_ > capacity_)
+      guess = GUESS_SHARE * static_cast<double>(total_ - capacity_) * NANOS /
+              static_cast<double>(std::max<nanos>(now - first_write_, 1));
+    // A terminal that took that much that fast only paused (a window busy for a moment).
+    if (guess >= FAST) return;
+    rate_ = std::max(SLOWEST, guess);
     slow_ = true;
     changed_at_ = lowered_at_ = now;
   } else if (rate_ > 0 && capacity_ > 0 &&
@@ -69,6 +84,11 @@ void OutputPace::frame_sent(nanos now) {
   if (now - changed_at_ >= RAISE_AFTER) {
     rate_ *= RAISE_BY;
     changed_at_ = now;
+  }
+  // Fast again: no longer paced.
+  if (rate_ >= FAST) {
+    slow_ = false;
+    rate_ = 0;
   }
 }
 
@@ -101,7 +121,7 @@ nanos OutputPace::ready_at(nanos now) const {
   double low = std::max(LOW_WATER_BYTES, rate_ * LOW_WATER_SECONDS);
   double above = static_cast<double>(queued(now)) - low;
   if (above <= 0) return now;
-  return now + static_cast<nanos>(above * NANOS / rate_);
+  return now + std::min(LONGEST_WAIT, static_cast<nanos>(above * NANOS / rate_));
 }
 
 size_t pty_queue_capacity() {

@@ -51,8 +51,8 @@ class OutputPace {
   size_t capacity_;
   bool slow_ = false;
   double rate_ = 0;
-  size_t total_ = 0;  // bytes written
-  nanos first_write_ = 0;
+  size_t total_ = 0;  // bytes written in the burst since first_write_
+  nanos first_write_ = 0, last_write_ = 0;
   nanos changed_at_ = 0;  // the last refusal or raise of the rate
   nanos lowered_at_ = 0;
   // The leaky bucket: `level_` bytes at `level_at_`.
