@@ -395,7 +395,7 @@ TEST_F(ArchivePack, AWholeRunOpensOnlyTheArchiveAndSharedLibrariesAndWritesNothi
   // the data of the user's locale (setlocale at the start).
   const std::regex library(
       R"(^/(usr/)?lib(64|32)?/.*\.so[.0-9]*$|^/etc/ld\.so\.cache$|^/.*/oxil/oxil-archive\.so$)"
-      R"(|^/usr/lib/locale/.*$|^/usr/share/locale/locale\.alias$|^/usr/lib/[^/]*/gconv/.*$)");
+      R"(|^/usr/lib/locale/.*$|^(/usr/share/locale|/etc)/locale\.alias$|^/usr/lib/[^/]*/gconv/.*$)");
   int archive_opens = 0, calls = 0;
   std::smatch m;
   while (std::getline(in, line)) {

@@ -632,6 +632,9 @@ TEST(TerminalBackend, StopAndContinueGiveThePaletteBackAndSetItAgain) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // A process group of its own, with its parent outside it: not orphaned, so that the stop
+    // stops it (a test runner may have left the test's own group orphaned).
+    setpgid(0, 0);
     pc::TerminalOptions o;
     o.in_fd = o.out_fd = pty.slave;
     o.depth = pc::term::ColourDepth::Ansi16;
