@@ -353,6 +353,52 @@ TEST(TerminalBackend, SixelAnswerTurnsMode13hIntoAnImage) {
   }
 }
 
+// A terminal that does not put its pixels in the device's size is asked for its cell size;
+// the sixel picture then covers the 80x25 screen (640x400 on 8x16 cells, 800x500 on 10x20).
+TEST(TerminalBackend, CellSizeAskedOfTheTerminalSizesTheSixelPicture) {
+  if (!WITH_SIXEL) GTEST_SKIP() << "a build without libsixel";
+  const struct {
+    const char* answer;
+    int width, height;
+  } cases[] = {{"\x1b[6;16;8t\x1b[?62;4c", 640, 400},
+               {"\x1b[6;20;10t\x1b[?62;4c", 800, 500},
+               {"\x1b[4;400;640t\x1b[?62;4c", 640, 400}};  // CSI 14 t: the text area
+  for (const auto& k : cases) {
+    Fixture f(80, 25, true);
+    ASSERT_TRUE(f.backend);
+    ScreenModel m(80, 25);
+    ASSERT_TRUE(m.run(f.pty.read_output())) << m.error();
+    std::vector<std::string> asked = m.questions();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "CSI 16 t"), asked.end());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "CSI 14 t"), asked.end());
+    f.pty.type(k.answer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    f.backend->key_wanted(*f.clock);
+    EXPECT_FALSE(keyboard_has_key());
+    TestFrame frame;
+    frame.set_mode(MODE_VGA13);
+    for (int i = 0; i < 320 * 200; ++i) frame.pixels[i] = static_cast<unsigned char>(i % 256);
+    f.backend->present(frame.frame());
+    std::string out;
+    for (int i = 0; i < 100 && out.find("\x1b[?2026l") == std::string::npos; ++i) {
+      out += f.pty.read_output(10);
+      f.wait_ms(10);
+    }
+    ASSERT_TRUE(m.run(out)) << m.error();
+    EXPECT_EQ(m.sixel_images(), 1) << k.answer + 1;
+    EXPECT_EQ(m.sixel_width(), k.width) << k.answer + 1;
+    EXPECT_EQ(m.sixel_height(), k.height) << k.answer + 1;
+    EXPECT_EQ(m.sixel_x(), 0);
+    EXPECT_EQ(m.sixel_y(), 0);
+    EXPECT_TRUE(m.sixel_no_scrolling()) << "it reaches the last row: no scrolling";
+    // The way out leaves sixel display mode as well.
+    f.backend->restore(frame.frame(), false);
+    ASSERT_TRUE(m.run(f.pty.read_output())) << m.error();
+    EXPECT_FALSE(m.display_mode());
+    f.backend.reset();
+  }
+}
+
 TEST(TerminalBackend, KeysTypedWhileTheAnswerIsAwaitedAreReadWithIt) {
   Fixture f(80, 25, true);
   ASSERT_TRUE(f.backend);
