@@ -143,6 +143,7 @@ class TerminalBackend final : public Backend {
     handle_events();
     latest_.take(frame);
     have_latest_ = true;
+    full_size_known_ = false;
     frame_waiting_ = true;
     send();
   }
@@ -369,19 +370,27 @@ class TerminalBackend final : public Backend {
   void refused() {
     nanos now = monotonic_now();
     retry_at_ = now + RETRY_AFTER;
-    if (!pace_.slow() && pace_.capacity() == 0) pace_.set_capacity(term::pty_queue_capacity());
+    if (!pace_.slow() && pace_.capacity() == 0) {
+      // Measured on a pseudo-terminal of our own; where none opens, a typical one.
+      size_t capacity = term::pty_queue_capacity();
+      pace_.set_capacity(capacity > 0 ? capacity : 16384);
+    }
     pace_.refused(now);
     size_t queued = pace_.queued(now);
     if (!have_latest_ || pace_.rate() <= 0 || pace_.drain_time(now) < DROP_AFTER ||
         queued < sent_ + STALE_MIN)
       return;
     // Dropping is worth it only where what is dropped is more than drawing the newest frame in
-    // full costs.
-    term::Renderer fresh = renderer_;
-    fresh.invalidate();
-    std::string full;
-    fresh.render(latest_.frame, full);
-    if (queued - sent_ < full.size() + STALE_MIN) return;
+    // full costs (measured once a frame: refusals may come every few milliseconds).
+    if (!full_size_known_) {
+      term::Renderer fresh = renderer_;
+      fresh.invalidate();
+      std::string full;
+      fresh.render(latest_.frame, full);
+      full_size_ = full.size();
+      full_size_known_ = true;
+    }
+    if (queued - sent_ < full_size_ + STALE_MIN) return;
     tcflush(frame_fd_, TCOFLUSH);
     pace_.flushed(now);
     out_.clear();
@@ -544,6 +553,8 @@ class TerminalBackend final : public Backend {
   term::OutputPace pace_;
   nanos retry_at_ = 0;    // a refused write is not tried again before
   bool dropped_ = false;  // queued output was dropped: the next frame starts with CAN
+  size_t full_size_ = 0;  // the newest frame drawn in full, in bytes, when known
+  bool full_size_known_ = false;
   // Whether the device counts its queue (TIOCOUTQ): known once it has given a count, or found
   // to give none while slow.
   bool queue_counted_ = false, queue_uncounted_ = false;
