@@ -239,6 +239,7 @@ while True:
 )";
 
 TEST(RealXterm, ASixelPictureCoversTheWholeScreenUnscrolled) {
+  if (!WITH_SIXEL) GTEST_SKIP() << "a build without libsixel";
   ASSERT_TRUE(have_tools());
   const std::string demo = BUILD_ROOT "/tools/terminal-demo/terminal-demo";
   ASSERT_EQ(access(demo.c_str(), X_OK), 0) << "build the terminal demo first";

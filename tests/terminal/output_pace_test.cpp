@@ -69,6 +69,30 @@ TEST(OutputPace, AFastTerminalThatPausedIsNotPaced) {
   EXPECT_EQ(p.ready_at(1003 * MS), 1003 * MS);
 }
 
+TEST(OutputPace, ARefusalBeforeTheQueueCouldBeFullTellsNothingYet) {
+  OutputPace p(16000);
+  p.wrote(12000, 1000 * MS);
+  p.refused(1001 * MS);
+  EXPECT_FALSE(p.slow());
+  // More written in the same burst, refused again: now it is known.
+  for (int i = 1; i <= 10; ++i) p.wrote(1000, (1001 + i * 17) * MS);
+  p.refused(1200 * MS);
+  EXPECT_TRUE(p.slow());
+  EXPECT_GT(p.rate(), 0);
+}
+
+TEST(OutputPace, ALargeFrameIsNoSlowTerminal) {
+  // Refused 12,000 bytes into a frame of 20,000, the queue holding 16,000: mostly this frame.
+  OutputPace p(16000);
+  for (int i = 0; i < 10; ++i) p.wrote(1000, i * 50 * MS);
+  p.wrote(12000, 500 * MS);
+  p.refused(500 * MS, 12000);
+  EXPECT_FALSE(p.slow());
+  // Refused with older frames filling the queue: slow.
+  p.refused(610 * MS, 500);
+  EXPECT_TRUE(p.slow());
+}
+
 TEST(OutputPace, ADeviceThatCountsItsQueueIsBelieved) {
   OutputPace p;
   p.counted(5000, 100 * MS);

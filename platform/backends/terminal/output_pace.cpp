@@ -53,16 +53,21 @@ void OutputPace::wrote(size_t n, nanos now) {
   level_at_ = now;
 }
 
-void OutputPace::refused(nanos now) {
+void OutputPace::refused(nanos now, size_t current) {
   if (!slow_) {
+    // Mostly the frame on its way: a large frame, not a slow terminal. Frames before it still
+    // queued: the terminal is slower than the program.
+    if (capacity_ > 0 && current + capacity_ / 2 > capacity_) return;
     // The first refusal: the terminal took what was written less what the queue holds, since
     // the burst began. A first guess, rough, taken at a third: rather too slow than too fast.
     double guess = 0;
     if (capacity_ > 0 && total_ > capacity_)
       guess = GUESS_SHARE * static_cast<double>(total_ - capacity_) * NANOS /
               static_cast<double>(std::max<nanos>(now - first_write_, 1));
-    // A terminal that took that much that fast only paused (a window busy for a moment).
-    if (guess >= FAST) return;
+    // A terminal that took that much that fast only paused (a window busy for a moment); one
+    // that refused before the burst was larger than its queue tells nothing yet (the next
+    // refusal, with more written, will).
+    if (guess >= FAST || guess <= 0) return;
     rate_ = std::max(SLOWEST, guess);
     slow_ = true;
     changed_at_ = lowered_at_ = now;

@@ -25,8 +25,9 @@ class OutputPace {
   void set_capacity(size_t capacity) { capacity_ = capacity; }
   // `n` bytes accepted at `now`.
   void wrote(size_t n, nanos now);
-  // A write found the queue full at `now`.
-  void refused(nanos now);
+  // A write found the queue full at `now`, with `current` bytes of the frame on its way
+  // written.
+  void refused(nanos now, size_t current = 0);
   // What was queued was dropped (tcflush): the queue is empty but for what the reading side
   // had already taken.
   void flushed(nanos now);

@@ -375,7 +375,7 @@ class TerminalBackend final : public Backend {
       size_t capacity = term::pty_queue_capacity();
       pace_.set_capacity(capacity > 0 ? capacity : 16384);
     }
-    pace_.refused(now);
+    pace_.refused(now, sent_);
     size_t queued = pace_.queued(now);
     if (!have_latest_ || pace_.rate() <= 0 || pace_.drain_time(now) < DROP_AFTER ||
         queued < sent_ + STALE_MIN)
