@@ -22,6 +22,10 @@ constexpr double LOW_WATER_BYTES = 128;
 // A flush leaves what the reading side's line discipline holds (its buffer on Linux).
 constexpr size_t FLUSH_KEEPS = 4096;
 constexpr double GUESS_SHARE = 0.35;
+constexpr size_t MIN_TAKEN = 1024;
+// A write the estimate had no room for, taken whole: the terminal is faster than estimated (it
+// was only stopped for a while): the rate is doubled. The capacity varies by a third or so.
+constexpr double ROOM_SLACK = 1.5;
 // Writes closer together than this are one burst.
 constexpr nanos BURST_GAP = 100'000'000;
 // A terminal that takes this much a second is not paced.
@@ -49,7 +53,18 @@ void OutputPace::wrote(size_t n, nanos now) {
   }
   last_write_ = now;
   total_ += n;
-  level_ = static_cast<double>(queued(now)) + static_cast<double>(n);
+  double level = static_cast<double>(queued(now));
+  if (slow_ && rate_ > 0 && capacity_ > 0 &&
+      level + static_cast<double>(n) > ROOM_SLACK * static_cast<double>(capacity_)) {
+    rate_ *= 2;
+    changed_at_ = now;
+    if (rate_ >= FAST) {
+      slow_ = false;
+      rate_ = 0;
+    }
+    level = 0;
+  }
+  level_ = level + static_cast<double>(n);
   level_at_ = now;
 }
 
@@ -60,14 +75,13 @@ void OutputPace::refused(nanos now, size_t current) {
     if (capacity_ > 0 && current + capacity_ / 2 > capacity_) return;
     // The first refusal: the terminal took what was written less what the queue holds, since
     // the burst began. A first guess, rough, taken at a third: rather too slow than too fast.
-    double guess = 0;
-    if (capacity_ > 0 && total_ > capacity_)
-      guess = GUESS_SHARE * static_cast<double>(total_ - capacity_) * NANOS /
-              static_cast<double>(std::max<nanos>(now - first_write_, 1));
-    // A terminal that took that much that fast only paused (a window busy for a moment); one
-    // that refused before the burst was larger than its queue tells nothing yet (the next
-    // refusal, with more written, will).
-    if (guess >= FAST || guess <= 0) return;
+    // A terminal that took little so far tells nothing yet: it may have stopped for a moment
+    // (the next refusal, with more written, tells more). One that took much that fast only
+    // paused (a window busy for a moment).
+    if (capacity_ == 0 || total_ < capacity_ + MIN_TAKEN) return;
+    double guess = GUESS_SHARE * static_cast<double>(total_ - capacity_) * NANOS /
+                   static_cast<double>(std::max<nanos>(now - first_write_, 1));
+    if (guess >= FAST) return;
     rate_ = std::max(SLOWEST, guess);
     slow_ = true;
     changed_at_ = lowered_at_ = now;
