@@ -19,6 +19,7 @@
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/pc/keyboard.h"
 #include "platform/machine/machine.h"
+#include "platform/backends/terminal/ascii_glyphs.h"
 #include "platform/backends/terminal/key_decoder.h"
 #include "platform/backends/terminal/renderer.h"
 #include "platform/pc/video.h"
@@ -524,10 +525,12 @@ namespace {
 
 // The renderer's own sequences, the only ones its output may hold: CSI with numbers and ';'
 // ending in H (cursor position), C (cursor forward), J (with 2 only: erase the screen) or m
-// (colours, blink, reset); CSI ? 25 h/l (cursor shown, hidden) and CSI ? 2026 h/l
-// (synchronized update); and DCS <numbers> q <sixel data> ESC \ (a mode-13h picture).
+// (colours, blink, reset); CSI ? 25 h/l (cursor shown, hidden), CSI ? 2026 h/l
+// (synchronized update) and CSI ? 80 h/l (sixel display mode); DCS <numbers> q <sixel data>
+// ESC \ (a mode-13h picture); OSC 4 ; n ; rgb:RR/GG/BB ST (the 16 colours set); ESC ( 0 and
+// ESC ( B (the DEC graphics set, in a charset other than UTF-8, which has no byte above 127).
 constexpr std::string_view CSI_FINALS = "HCJm";
-constexpr int PRIVATE_MODES[] = {25, 2026};
+constexpr int PRIVATE_MODES[] = {25, 2026, 80};
 constexpr std::string_view SYNC_BEGIN = "\x1b[?2026h";
 constexpr std::string_view SYNC_END = "\x1b[?2026l";
 
@@ -617,6 +620,25 @@ const char* check_terminal_bytes(const std::string& b, bool line_ends, int sixel
         if (const char* p = check_sixel(b, i, sixel_width, sixel_height)) return p;
         continue;
       }
+      if (kind == '(') {
+        if (i >= b.size() || (b[i] != '0' && b[i] != 'B')) return "a charset other than 0 or B";
+        ++i;
+        continue;
+      }
+      if (kind == ']') {
+        // 4;n;rgb:hh/hh/hh ST, n 0-15
+        size_t end = b.find("\x1b\\", i);
+        if (end == std::string::npos) return "an unterminated OSC";
+        std::string body = b.substr(i, end - i);
+        int n = -1;
+        unsigned r = 0, g = 0, bl = 0;
+        char tail = 0;
+        if (std::sscanf(body.c_str(), "4;%d;rgb:%2x/%2x/%2x%c", &n, &r, &g, &bl, &tail) != 4 ||
+            n < 0 || n > 15 || body.size() != (n < 10 ? 16u : 17u))
+          return "an OSC that sets no palette colour";
+        i = end + 2;
+        continue;
+      }
       if (kind != '[') return "an escape that starts no CSI or DCS";
       bool priv = i < b.size() && b[i] == '?';
       if (priv) ++i;
@@ -657,6 +679,9 @@ const char* render_into(pc::term::Renderer& r, const termtest::TestFrame& f, boo
                         termtest::ScreenModel& model) {
   std::string out;
   bool drawn = r.render(f.frame(), out);
+  if (r.charset() == pc::term::Charset::AsciiGraphics)
+    for (char c : out)
+      if (static_cast<unsigned char>(c) >= 0x80) return "a byte above 127 in ASCII";
   if (drawn != !out.empty()) return "the render result and the output disagree";
   if (!drawn) return nullptr;
   if (out.size() < SYNC_BEGIN.size() + SYNC_END.size() || !out.starts_with(SYNC_BEGIN) ||
@@ -676,8 +701,10 @@ const char* render_into(pc::term::Renderer& r, const termtest::TestFrame& f, boo
 // Input layout:
 //   byte 0: bits 0-1 colour depth (truecolor, 256, 16, 16), bits 2-3 mode (3, 64, 13h, 13h),
 //           bit 4 sixel available, bit 5 a second frame, bit 6 cursor shown, bit 7 blink phase
-//   bytes 1, 2: terminal columns (0-255) and rows (0-127)
-//   byte 3: cell width (bits 0-2) and height (bits 3-6) in pixels, 0 unknown
+//   bytes 1, 2: terminal columns (0-255) and rows (bits 0-6: 0-127; bit 7: the 16 colours set
+//           to the frame's through OSC 4)
+//   byte 3: cell width (bits 0-2) and height (bits 3-6) in pixels, 0 unknown; bit 7 a terminal
+//           whose charset is not UTF-8 (ASCII and DEC graphics)
 //   bytes 4, 5: cursor column and row (signed)
 //   byte 6: bits 0-2 DAC entries that follow; for the second frame bits 3-4 its mode (same, 3,
 //           64, 13h), bit 5 another terminal size, bit 6 the cursor moved and toggled, bit 7
@@ -721,22 +748,35 @@ const char* run_renderer(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < sizeof f.pixels; ++i) f.pixels[i] = n ? contents[i % n] : 0;
 
   pc::term::TerminalSize ts{h[1], h[2] & 0x7F, h[3] & 7, (h[3] >> 3) & 15};
-  pc::term::Renderer r(depth);
+  const auto palette =
+      h[2] & 0x80 ? pc::term::PaletteControl::Osc4 : pc::term::PaletteControl::None;
+  const auto charset = h[3] & 0x80 ? pc::term::Charset::AsciiGraphics : pc::term::Charset::Utf8;
+  pc::term::Renderer r(depth, palette);
+  r.set_charset(charset);
   r.set_size(ts);
   const bool sixel = h[0] & 0x10;
   r.set_sixel(sixel);
   termtest::ScreenModel model(r.size().cols, r.size().rows);
   if (const char* p = render_into(r, f, sixel, model)) return p;
 
-  // A text screen that fits shows every cell's glyph, centred.
+  // A text screen that fits shows every cell's glyph, centred (in ASCII: the narrow glyph,
+  // a graphics one as some glyph beyond ASCII, the full block as a space).
   auto shows_text = [&](const termtest::TestFrame& fr, const termtest::ScreenModel& m) {
     const pc::term::TerminalSize& s = r.size();
     if (fr.mode == MODE_VGA13 || s.cols < 80 || s.rows < fr.rows) return true;
     int left = (s.cols - 80) / 2, top = (s.rows - fr.rows) / 2;
     for (int y = 0; y < fr.rows; ++y)
-      for (int x = 0; x < 80; ++x)
-        if (m.at(left + x, top + y).glyph != pc::term::glyph_of(fr.text[y * 160 + x * 2]))
+      for (int x = 0; x < 80; ++x) {
+        unsigned char ch = fr.text[y * 160 + x * 2];
+        char32_t shown = m.at(left + x, top + y).glyph, glyph = pc::term::glyph_of(ch);
+        if (charset == pc::term::Charset::Utf8 || glyph == ' ') {
+          if (shown != glyph) return false;
+          continue;
+        }
+        pc::term::NarrowGlyph g = pc::term::ascii_glyph(ch);
+        if (g.solid ? shown != ' ' : g.graphics ? shown < 0x80 : shown != char32_t(g.ch))
           return false;
+      }
     return true;
   };
   if (!shows_text(f, model)) return "the terminal does not show the text screen";
@@ -769,7 +809,8 @@ const char* run_renderer(const uint8_t* data, size_t size) {
 
     // The difference drawn over the first frame leaves the same glyphs and cursor as the
     // second frame drawn afresh.
-    pc::term::Renderer fresh(depth);
+    pc::term::Renderer fresh(depth, palette);
+    fresh.set_charset(charset);
     fresh.set_size(r.size());
     fresh.set_sixel(sixel);
     termtest::ScreenModel clean(r.size().cols, r.size().rows);
@@ -785,8 +826,11 @@ const char* run_renderer(const uint8_t* data, size_t size) {
   }
 
   // The text left on the normal screen at the end: coloured lines, CR LF between them.
-  std::string final_text = pc::term::final_screen_text(f.frame(), depth);
+  std::string final_text = pc::term::final_screen_text(f.frame(), depth, charset);
   if (const char* p = check_terminal_bytes(final_text, true, 0, 0)) return p;
+  if (charset == pc::term::Charset::AsciiGraphics)
+    for (char c : final_text)
+      if (static_cast<unsigned char>(c) >= 0x80) return "a byte above 127 in ASCII";
   return nullptr;
 }
 

@@ -2,8 +2,10 @@
 """Whole-process figures of the viewer: the bare start-up in an empty folder beside a trivial
 process (`true`) and `tail -c 1 /dev/null`, and the shared libraries it loads, start-up time to a menu that takes keys (the 25 paced
 rise steps cost nothing on the headless PC's virtual clock), peak memory, idle CPU and idle
-wakeups in the terminal backend (in tmux) and in the window, and the time the exit takes on a
-slow terminal against a fast one. Prints one table row per figure."""
+wakeups in the terminal backend (in tmux) and in the window, the time the exit takes on a
+slow terminal against a fast one, and on terminals that take 10,000 and 2,400 bytes a second
+the time to the whole menu, a replay's last picture and what is left to go at the end
+(slow_link.py). Prints one table row per figure."""
 import fcntl
 import os
 import re
@@ -17,6 +19,9 @@ import tempfile
 import termios
 import time
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import slow_link  # noqa: E402
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 viewer = os.path.join(build, "viewer", "viewer")
@@ -332,6 +337,7 @@ def main():
         t = slow_link_seconds(art, rate * 1000)
         rows.append(("  the same on a terminal taking %d KB/s" % rate,
                      "%.2f s (+%.2f s)" % (t, t - fast)))
+    rows += slow_link.figures(build)
     width = max(len(r[0]) for r in rows)
     for name, value in rows:
         print("%-*s  %s" % (width, name, value))

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -28,17 +27,22 @@ struct Entry {
   std::string path;       // in an archive: its whole path, which orders equal names
 };
 
+// Upper case as DOS makes it, in any locale: ASCII letters only.
+unsigned char dos_upper(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
 // Characters that a DOS 8.3 name may hold (besides letters and digits); all print as
 // themselves, so an alias is always safe to show.
 bool dos_char(unsigned char c) {
-  if (std::isupper(c) || std::isdigit(c)) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
 }
 
 // The name in upper case if it is a valid 8.3 name, else "".
 std::string clean_name(const std::string& real) {
   std::string up;
-  for (unsigned char c : real) up += static_cast<char>(std::toupper(c));
+  for (unsigned char c : real) up += static_cast<char>(dos_upper(c));
   size_t dot = up.find('.');
   std::string base = up.substr(0, dot);
   std::string ext = dot == std::string::npos ? "" : up.substr(dot + 1);
@@ -62,7 +66,7 @@ void alias_parts(const std::string& real, std::string& base, std::string& ext) {
     for (unsigned char c : s) {
       if (out.size() >= max) break;
       if (c == ' ' || c == '.') continue;
-      unsigned char u = static_cast<unsigned char>(std::toupper(c));
+      unsigned char u = dos_upper(c);
       out += dos_char(u) ? static_cast<char>(u) : '_';
     }
     return out;
@@ -177,7 +181,7 @@ std::string fcb_form(const std::string& s) {
         for (; o < len; ++o) out[start + o] = '?';
         return;
       }
-      out[start + o++] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[i])));
+      out[start + o++] = static_cast<char>(dos_upper(static_cast<unsigned char>(part[i])));
     }
   };
   fill(base, 0, 8);
@@ -337,7 +341,7 @@ FILE* dos_fopen(const char* name, const char* mode) {
   }
   std::string upper;
   for (const char* p = name; *p; ++p)
-    upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    upper += static_cast<char>(dos_upper(static_cast<unsigned char>(*p)));
   // The listing of the last search may be stale in either direction: a name it does not have,
   // or has as something other than an ordinary file, is looked up again.
   const Entry* e = find_dos_name(upper);

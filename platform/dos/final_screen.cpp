@@ -11,6 +11,11 @@ namespace {
 
 bool is_black(const unsigned char rgb[3]) { return rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0; }
 
+// The VGA's light grey (text colour 7 at power-on), 6 bits a component.
+bool is_light_grey(const unsigned char rgb[3]) {
+  return rgb[0] == 42 && rgb[1] == 42 && rgb[2] == 42;
+}
+
 bool same_colour(const unsigned char a[3], const unsigned char b[3]) {
   return std::memcmp(a, b, 3) == 0;
 }
@@ -21,15 +26,17 @@ struct Shown {
   const char* glyph;
   bool space;
   bool black_background;
+  bool light_grey;  // the foreground is light grey
 };
 
-Shown shown(const Frame& frame, const unsigned char* cell) {
+Shown shown(const Frame& frame, const unsigned char* cell, const char* const* glyphs = nullptr) {
   unsigned char attr = cell[1];
   const unsigned char* fg = frame.dac[frame.attr_palette[attr & 0x0F]];
   const unsigned char* bg = frame.dac[frame.attr_palette[text_background(frame, attr)]];
   const char* glyph = cp437_utf8(cell[0]);
   bool space = std::strcmp(glyph, " ") == 0 || same_colour(fg, bg);
-  return {space ? " " : glyph, space, is_black(bg)};
+  if (glyphs && !space) glyph = glyphs[cell[0]];
+  return {space ? " " : glyph, space, is_black(bg), is_light_grey(fg)};
 }
 
 bool blank(const Frame& frame, const unsigned char* cell) {
@@ -40,7 +47,7 @@ bool blank(const Frame& frame, const unsigned char* cell) {
 }  // namespace
 
 std::string final_screen_text(const Frame& frame, const TextColourCodes* colours,
-                              const char* line_end) {
+                              const char* line_end, const char* const* glyphs) {
   std::string out;
   if (frame.mode == MODE_VGA13 || !frame.text) return out;
   const int rows = frame.rows == 50 ? 50 : 25;
@@ -59,16 +66,16 @@ std::string final_screen_text(const Frame& frame, const TextColourCodes* colours
     bool coloured = false;
     for (int x = 0; x < end; ++x) {
       const unsigned char* cell = row + x * 2;
-      Shown s = shown(frame, cell);
+      Shown s = shown(frame, cell, glyphs);
       if (colours) {
-        int fg = cell[1] & 0x0F;
+        int fg = s.light_grey && s.black_background ? -1 : cell[1] & 0x0F;
         int bg = s.black_background ? -1 : text_background(frame, cell[1]);
         // A space shows only its background: its foreground is left as the pen has it.
         bool set_fg = !s.space && fg != pen_fg;
         bool set_bg = bg != pen_bg;
         if (set_fg || set_bg) {
           out += "\x1b[";
-          if (set_fg) out += colours->fg[fg];
+          if (set_fg) out += fg < 0 ? std::string("39") : colours->fg[fg];
           if (set_fg && set_bg) out.push_back(';');
           if (set_bg) out += bg < 0 ? std::string("49") : colours->bg[bg];
           out.push_back('m');

@@ -22,10 +22,13 @@ struct TextColourCodes {
 // - a cell is blank when it shows nothing on a black background: a blank glyph, or any glyph
 //   drawn in its background's colour. Blanks at the end of a row are left out;
 // - with `colours`, each cell's colours go out as SGR sequences, a black background as the
-//   terminal's own background (SGR 49), so that a light terminal shows no black bands, and a
-//   row that set a colour ends with a reset. Without, the text is plain UTF-8.
-// Glyphs are code page 437 as a VGA shows it, never control characters. Empty in mode 13h.
+//   terminal's own background (SGR 49), and light grey on black as the terminal's own
+//   foreground too (SGR 39: the DOS console's plain text), so that a light terminal shows no
+//   black bands and no pale text; a row that set a colour ends with a reset. Without, the text
+//   is plain UTF-8.
+// Glyphs are code page 437 as a VGA shows it, never control characters, or with `glyphs` the
+// text given there for each byte (a terminal that is not UTF-8). Empty in mode 13h.
 std::string final_screen_text(const Frame& frame, const TextColourCodes* colours = nullptr,
-                              const char* line_end = "\n");
+                              const char* line_end = "\n", const char* const* glyphs = nullptr);
 
 }  // namespace pc

@@ -2,7 +2,6 @@
 // audio or silent, output.cpp).
 #include "modkit.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -101,7 +100,7 @@ void modselect(uint16_t& device) {
       getch();
       continue;
     }
-    int choice = std::tolower(key) - 'a';
+    int choice = (key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key) - 'a';
     if (choice < 0 || choice > count) continue;
     putch('a' + choice);
     con_writeln("");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +214,10 @@ std::string art_folder() {
 }
 
 void start(int argc, char** argv, const ProgramInfo& program, AsDrawn* as_drawn) {
+  // The user's locale: its charset decides how the terminal backend writes glyphs (UTF-8, or
+  // ASCII and DEC graphics). The programs' own rules never depend on it (DOS names and keys
+  // are ASCII).
+  std::setlocale(LC_ALL, "");
   // Messages name the program as it was started (viewer in the build tree, oxil-viewer when
   // installed), unless that name holds control characters.
   ProgramInfo info = program;

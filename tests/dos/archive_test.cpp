@@ -391,9 +391,11 @@ TEST_F(ArchivePack, AWholeRunOpensOnlyTheArchiveAndSharedLibrariesAndWritesNothi
   const std::regex opened(
       R"re(^(\d+ )?(open|openat|openat2|creat)\(.*"([^"]*)".* = (\d+)<([^>]*)>)re");
   const std::regex writes(R"re(^(\d+ )?(write|writev|pwrite64|pwritev2?)\(\d+<([^>]*)>)re");
-  // Shared libraries, and the program's own archive reader module (in the build tree here).
+  // Shared libraries, the program's own archive reader module (in the build tree here), and
+  // the data of the user's locale (setlocale at the start).
   const std::regex library(
-      R"(^/(usr/)?lib(64|32)?/.*\.so[.0-9]*$|^/etc/ld\.so\.cache$|^/.*/oxil/oxil-archive\.so$)");
+      R"(^/(usr/)?lib(64|32)?/.*\.so[.0-9]*$|^/etc/ld\.so\.cache$|^/.*/oxil/oxil-archive\.so$)"
+      R"(|^/usr/lib/locale/.*$|^(/usr/share/locale|/etc)/locale\.alias$|^/usr/lib/[^/]*/gconv/.*$)");
   int archive_opens = 0, calls = 0;
   std::smatch m;
   while (std::getline(in, line)) {

@@ -115,13 +115,15 @@ TEST(FinalScreen, BlackBackgroundIsTheTerminalsOwnAndInvisibleGlyphsAreBlank) {
       {"back to black mid-row: the terminal's own background",
        {{"x", 0x4E}, {"y", 0x0E}},
        "\x1b[f14;b4mx\x1b[49my\x1b[0m\r\n"},
-      {"a glyph in its background's colour shows nothing",
+      {"a glyph in its background's colour shows nothing; light grey on black is the "
+       "terminal's own text",
        {{"ab", 0x07}, {"HIDDEN", 0x00}, {"c", 0x07}},
-       "\x1b[f7mab      c\x1b[0m\r\n"},
+       "ab      c\r\n"},
+      {"light grey on black after a colour: the terminal's own foreground again",
+       {{"a", 0x0E}, {"b", 0x07}, {"c", 0x17}},
+       "\x1b[f14ma\x1b[39mb\x1b[f7;b1mc\x1b[0m\r\n"},
       {"an invisible glyph on blue is a blue space", {{"Z", 0x11}}, "\x1b[b1m \x1b[0m\r\n"},
-      {"invisible glyphs at the end are dropped",
-       {{"k", 0x07}, {"gone", 0x00}},
-       "\x1b[f7mk\x1b[0m\r\n"},
+      {"invisible glyphs at the end are dropped", {{"k", 0x07}, {"gone", 0x00}}, "k\r\n"},
   };
   for (const Case& c : cases) {
     Screen s;
@@ -144,7 +146,7 @@ TEST(FinalScreen, BlackIsJudgedThroughTheDac) {
   s.write(0, 2, "x", 0x1E);
   std::memset(s.dac[attr_palette[1]], 0, 3);
   EXPECT_EQ(pc::final_screen_text(s.frame(), &codes, "\n"),
-            "\x1b[f7mon faded blue\x1b[0m\n"
+            "on faded blue\n"
             "\n"
             "\x1b[f14mx\x1b[0m\n");
 }

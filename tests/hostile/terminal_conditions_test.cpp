@@ -243,6 +243,64 @@ TEST(SlowTerminal, EscAndAKeyAtTheExitPanelEndTheProgramAsOnAFastTerminal) {
   EXPECT_LE(slow.end, fast.end + 0.5) << "fast terminal: " << fast.end << " s";
 }
 
+// Esc and a key typed 10 ms after it (type-ahead, keys bunched by ssh) are two keys: the Esc
+// starts the exit, the key ends its panel, as if they had come a second apart. Taken together as
+// Alt and the key, they did nothing.
+TEST(TypeAhead, EscThenAKeyTenMillisecondsLaterStartsTheExit) {
+  ASSERT_EQ(access(viewer_path.c_str(), X_OK), 0) << "build the viewer first";
+  PtyProgram p({viewer_path}, art_dir, viewer_in_truecolor());
+  ASSERT_TRUE(p.ok());
+  double esc_at = -1;
+  while (!p.ended() && p.seconds() < 30) {
+    if (esc_at < 0 && p.seconds() >= 1.5) {
+      p.type("\x1b");
+      esc_at = p.seconds();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      p.type("x");
+    }
+    p.take_output(size_t{1} << 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(p.ended()) << "the exit never started";
+  EXPECT_EQ(p.status(), 1);
+  // The fades and the slide take about 1.7 s.
+  EXPECT_LT(p.end_seconds() - esc_at, 4.0);
+  EXPECT_TRUE(p.modes_as_before());
+}
+
+// In a locale that is not UTF-8 (LANG=C) every byte the viewer sends is ASCII: the menu's frames
+// and lines through the DEC special graphics set, which the way back leaves again.
+TEST(Locale, ACLocaleGetsOnlyAsciiAndDecGraphics) {
+  ASSERT_EQ(access(viewer_path.c_str(), X_OK), 0) << "build the viewer first";
+  std::vector<std::string> env = viewer_in_truecolor();
+  env.push_back("LC_ALL=C");
+  PtyProgram p({viewer_path}, art_dir, env);
+  ASSERT_TRUE(p.ok());
+  double esc_at = -1;
+  while (!p.ended() && p.seconds() < 30) {
+    if (esc_at < 0 && p.seconds() >= 1.5) {
+      p.type("\x1b");
+      esc_at = p.seconds();
+    } else if (esc_at > 0 && esc_at < 1e9 && p.seconds() >= esc_at + 2.5) {
+      p.type("q");
+      esc_at = 1e9;
+    }
+    p.take_output(size_t{1} << 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(p.ended());
+  p.take_output(size_t{1} << 20);
+  const std::string& out = p.output();
+  size_t high = 0;
+  for (char c : out) high += static_cast<unsigned char>(c) >= 0x80;
+  EXPECT_EQ(high, 0u) << "bytes above 127";
+  EXPECT_NE(out.find("\x1b(0"), std::string::npos) << "line drawing through DEC graphics";
+  size_t leave = out.rfind("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_LT(out.rfind("\x1b(B"), leave) << "the ASCII set back before the normal screen";
+  EXPECT_GT(out.rfind("\x1b(B"), out.rfind("\x1b(0"));
+}
+
 // Left alone at the menu, the viewer sleeps: in a terminal it does not wake once a second on
 // average; in a window where nothing blinks, at most five times a second.
 TEST(IdleProgram, TheMenuSleepsUntilAKeyComes) {

@@ -13,39 +13,112 @@ namespace {
 using pc::term::ColourDepth;
 using pc::term::Rgb;
 
-TEST(Colour, DepthFromTheEnvironment) {
+TEST(Colour, SettingFromTheEnvironment) {
+  using pc::term::ColourSetting;
+  using pc::term::PaletteControl;
+  const ColourSetting ask16{ColourDepth::Ansi16, PaletteControl::None, true},
+      ask256{ColourDepth::Palette256, PaletteControl::None, true},
+      truecolor{ColourDepth::Truecolor, PaletteControl::None, false},
+      console{ColourDepth::Ansi16, PaletteControl::LinuxConsole, false};
   const struct {
     const char *viewer_color, *colorterm, *term;
-    ColourDepth depth;
+    bool tmux, screen;
+    ColourSetting setting;
   } cases[] = {
-      {nullptr, nullptr, nullptr, ColourDepth::Ansi16},
-      {nullptr, nullptr, "xterm", ColourDepth::Ansi16},
-      {nullptr, nullptr, "linux", ColourDepth::Ansi16},
-      {nullptr, nullptr, "xterm-256color", ColourDepth::Palette256},
-      {nullptr, nullptr, "tmux-256color", ColourDepth::Palette256},
-      {nullptr, "truecolor", "xterm-256color", ColourDepth::Truecolor},
-      {nullptr, "24bit", "xterm", ColourDepth::Truecolor},
-      {nullptr, "yes", "xterm", ColourDepth::Ansi16},
-      {"", "truecolor", "xterm", ColourDepth::Truecolor},  // empty: not set
-      {"16", "truecolor", "xterm-256color", ColourDepth::Ansi16},
-      {"256", nullptr, "linux", ColourDepth::Palette256},
-      {"truecolor", nullptr, "linux", ColourDepth::Truecolor},
-      {"24bit", nullptr, nullptr, ColourDepth::Truecolor},
+      // Nothing says: the terminal is asked, TERM tells what to use meanwhile.
+      {nullptr, nullptr, nullptr, false, false, ask16},
+      {nullptr, nullptr, "xterm", false, false, ask16},
+      {nullptr, nullptr, "xterm-256color", false, false, ask256},
+      {nullptr, "yes", "xterm", false, false, ask16},
+      {nullptr, nullptr, "rxvt-unicode-256color", false, false, ask256},
+      // GNU screen would hand the questions to the terminal outside it.
+      {nullptr,
+       nullptr,
+       "screen-256color",
+       false,
+       true,
+       {ColourDepth::Palette256, PaletteControl::None, false}},
+      // COLORTERM and tmux settle it.
+      {nullptr, "truecolor", "xterm-256color", false, false, truecolor},
+      {nullptr, "24bit", "xterm", false, false, truecolor},
+      {nullptr, nullptr, "tmux-256color", true, false, truecolor},
+      {nullptr, nullptr, "screen", true, false, truecolor},
+      // The Linux console: its 16 colours, set to the VGA's, whatever COLORTERM says.
+      {nullptr, nullptr, "linux", false, false, console},
+      {nullptr, "truecolor", "linux", false, false, console},
+      {nullptr, nullptr, "linux-16color", false, false, console},
+      // VIEWER_COLOR wins; empty or "auto" is unset.
+      {"", "truecolor", "xterm", false, false, truecolor},
+      {"auto", nullptr, "xterm", false, false, ask16},
+      {"16",
+       "truecolor",
+       "xterm-256color",
+       false,
+       false,
+       {ColourDepth::Ansi16, PaletteControl::None, false}},
+      {"256",
+       nullptr,
+       "linux",
+       false,
+       false,
+       {ColourDepth::Palette256, PaletteControl::None, false}},
+      {"truecolor", nullptr, "linux", false, false, truecolor},
+      {"24bit", nullptr, nullptr, false, false, truecolor},
+      {"palette",
+       "truecolor",
+       "xterm-256color",
+       false,
+       false,
+       {ColourDepth::Palette256, PaletteControl::Osc4, false}},
+      {"palette",
+       nullptr,
+       "xterm",
+       true,
+       false,
+       {ColourDepth::Ansi16, PaletteControl::Osc4, false}},
+      {"palette", nullptr, "linux", false, false, console},
   };
   for (const auto& k : cases) {
-    ColourDepth d = ColourDepth::Truecolor;
+    ColourSetting got;
     std::string error;
     std::string label = std::string(k.viewer_color ? k.viewer_color : "-") + " / " +
-                        (k.colorterm ? k.colorterm : "-") + " / " + (k.term ? k.term : "-");
-    ASSERT_TRUE(pc::term::detect_colour_depth(k.viewer_color, k.colorterm, k.term, d, error))
+                        (k.colorterm ? k.colorterm : "-") + " / " + (k.term ? k.term : "-") +
+                        (k.tmux ? " / tmux" : "") + (k.screen ? " / screen" : "");
+    ASSERT_TRUE(
+        pc::term::choose_colours(k.viewer_color, k.colorterm, k.term, k.tmux, k.screen, got, error))
         << label;
-    EXPECT_EQ(d, k.depth) << label;
+    EXPECT_EQ(pc::term::colour_setting_name(got), pc::term::colour_setting_name(k.setting))
+        << label;
+    EXPECT_EQ(got.ask, k.setting.ask) << label;
   }
-  ColourDepth d = ColourDepth::Ansi16;
+  ColourSetting got;
   std::string error;
-  EXPECT_FALSE(pc::term::detect_colour_depth("88", "truecolor", "xterm", d, error));
+  EXPECT_FALSE(pc::term::choose_colours("88", "truecolor", "xterm", false, false, got, error));
   EXPECT_NE(error.find("VIEWER_COLOR"), std::string::npos) << error;
   EXPECT_NE(error.find("88"), std::string::npos) << error;
+  EXPECT_NE(error.find("palette"), std::string::npos) << error;
+}
+
+TEST(Colour, PaletteSequencesSetTheSixteenColoursAndGiveThemBack) {
+  using pc::term::PaletteControl;
+  Rgb colours[16];
+  bool change[16] = {};
+  for (int n = 0; n < 16; ++n) colours[n] = pc::term::vga_text_rgb(n);
+  change[1] = change[6] = true;
+  std::string osc, console, none;
+  pc::term::append_palette(osc, PaletteControl::Osc4, colours, change);
+  pc::term::append_palette(console, PaletteControl::LinuxConsole, colours, change);
+  pc::term::append_palette(none, PaletteControl::None, colours, change);
+  EXPECT_EQ(osc, "\x1b]4;1;rgb:00/00/aa\x1b\\\x1b]4;6;rgb:aa/55/00\x1b\\");
+  EXPECT_EQ(console, "\x1b]P10000aa\x1b]P6aa5500");
+  EXPECT_EQ(none, "");
+  EXPECT_STREQ(pc::term::palette_reset(PaletteControl::Osc4), "\x1b]104\x1b\\");
+  EXPECT_STREQ(pc::term::palette_reset(PaletteControl::LinuxConsole), "\x1b]R");
+  EXPECT_STREQ(pc::term::palette_reset(PaletteControl::None), "");
+  // Text colour n is the palette entry of its ANSI number: brown (6) is entry 3.
+  std::string sgr;
+  pc::term::append_sgr_colour(sgr, pc::term::palette_entry_colour(6), false);
+  EXPECT_EQ(sgr, "33");
 }
 
 TEST(Colour, DacComponentsWidenToEightBits) {

@@ -144,16 +144,6 @@ const KeyCase key_cases[] = {
     {"any", "\x01", "Ctrl+a"},
     {"any", "\x1a", "Ctrl+z"},
     {"any", "\x1d", "Ctrl+]"},
-    {"any",
-     "\x1b"
-     "a",
-     "Alt+a"},
-    {"any",
-     "\x1b"
-     "9",
-     "Alt+9"},
-    {"any", "\x1b\r", "Alt+Enter"},
-    {"any", "\x1b\x7f", "Alt+Backspace"},
     {"any", "\x1b", "Esc"},
     // Alt+1 .. Alt+8 (Esc, then a digit) stand for F1 .. F8
     {"any",
@@ -213,6 +203,101 @@ TEST(KeyDecoder, CharactersBeyondAsciiComeAsTheirCodePage437Byte) {
   EXPECT_EQ(hex(words_of("\xe2\x82\xac")), "");  // the euro sign is no CP437 character
 }
 
+// An Esc and a key typed right after it (type-ahead, or bunched by a slow link) are the two
+// keys, unless they form one that the programs take.
+TEST(KeyDecoder, EscThenAKeyIsEscAndThatKey) {
+  const struct {
+    const char* bytes;
+    std::vector<const char*> keys;
+  } cases[] = {
+      {"\x1bx", {"Esc", "x"}},
+      {"\x1b"
+       "a",
+       {"Esc", "a"}},
+      {"\x1bQ", {"Esc", "Q"}},
+      {"\x1b"
+       "9",
+       {"Esc", "9"}},
+      {"\x1b"
+       "0",
+       {"Esc", "0"}},
+      {"\x1b\r", {"Esc", "Enter"}},
+      {"\x1b\x7f", {"Esc", "Backspace"}},
+      {"\x1b\x03", {"Esc", "Ctrl+c"}},
+      {"\x1b ", {"Esc", "Space"}},
+      {"\x1b[", {"Esc", "["}},
+      {"\x1bO", {"Esc", "O"}},
+      {"\x1bP", {"Esc", "P"}},
+      {"\x1b]", {"Esc", "]"}},
+      {"\x1b]x", {"Esc", "]", "x"}},
+      {"\x1b\x1b", {"Esc", "Esc"}},
+      {"\x1b\x1b[", {"Esc", "Esc", "["}},
+      // The keys the programs take: Alt+1 .. Alt+8 (F1 .. F8), CSI and SS3 sequences, Alt with
+      // one of those.
+      {"\x1b"
+       "1",
+       {"F1"}},
+      {"\x1b"
+       "8",
+       {"F8"}},
+      {"\x1b[A", {"Up"}},
+      {"\x1bOP", {"F1"}},
+      {"\x1b\x1b[A", {"Alt+Up"}},
+  };
+  for (const auto& k : cases) {
+    std::vector<uint16_t> want;
+    for (const char* name : k.keys) want.push_back(parse_key_name(name));
+    EXPECT_EQ(hex(words_of(k.bytes)), hex(want)) << "bytes " << (k.bytes + 1);
+  }
+  EXPECT_EQ(hex(words_of("\x1b\xc3\xa9")), hex({parse_key_name("Esc"), 0x0082}));  // é
+  // Read as they come: Esc, and 10 ms later (within the Esc's time) an x.
+  KeyDecoder d;
+  std::vector<Decoded> out;
+  d.feed(reinterpret_cast<const unsigned char*>("\x1b"), 1, 0, out);
+  EXPECT_TRUE(out.empty());
+  d.feed(reinterpret_cast<const unsigned char*>("x"), 1, 10'000'000, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].word, parse_key_name("Esc"));
+  EXPECT_EQ(out[1].word, parse_key_name("x"));
+  EXPECT_FALSE(d.pending());
+}
+
+TEST(KeyDecoder, TheTerminalsAnswersAreReportsWithTheirBytes) {
+  const char* cases[] = {"\x1bP1$r0;48:2::1:2:3m\x1b\\",
+                         "\x1bP1+r524742=382F382F38\x1b\\",
+                         "\x1bP0+r\x1b\\",
+                         "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\",
+                         "\x1b]4;1;rgb:cd/00/00\x07",
+                         "\x1b[6;16;8t",
+                         "\x1b[4;400;640t"};
+  for (const char* c : cases) {
+    std::string bytes = c;
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+      KeyDecoder d;
+      std::vector<Decoded> out;
+      auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+      d.feed(b, cut, 0, out);
+      d.feed(b + cut, bytes.size() - cut, 1, out);
+      d.feed(reinterpret_cast<const unsigned char*>("z"), 1, 2, out);
+      ASSERT_EQ(out.size(), 2u) << (c + 1) << " cut after " << cut;
+      EXPECT_EQ(out[0].kind, Decoded::REPORT) << (c + 1) << " cut after " << cut;
+      EXPECT_EQ(out[0].report, bytes) << (c + 1) << " cut after " << cut;
+      EXPECT_EQ(out[1].word, parse_key_name("z")) << (c + 1) << " cut after " << cut;
+    }
+  }
+  // Longer than anything kept: skipped to its end, the key after it stays.
+  std::string huge = "\x1b]4;1;" + std::string(1000, 'x') + "\x1b\\z";
+  KeyDecoder d;
+  std::vector<Decoded> out;
+  for (size_t at = 0; at < huge.size(); at += 97)
+    d.feed(reinterpret_cast<const unsigned char*>(huge.data()) + at,
+           std::min<size_t>(97, huge.size() - at), 0, out);
+  std::vector<uint16_t> words;
+  for (const auto& e : out)
+    if (e.kind == Decoded::KEY) words.push_back(e.word);
+  EXPECT_EQ(hex(words), hex({parse_key_name("z")}));
+}
+
 TEST(KeyDecoder, LoneEscWaitsForFollowingBytes) {
   KeyDecoder d;
   std::vector<Decoded> out;
@@ -244,7 +329,10 @@ TEST(KeyDecoder, AnySplitOfTheInputGivesTheSameKeys) {
   std::string stream;
   for (const auto& k : key_cases)
     if (std::string(k.bytes) != "\x1b") stream += k.bytes;
-  stream += "\x1b[?62;4c\x1b[200~x\xc3\xa9";
+  stream +=
+      "\x1b[?62;4c\x1b[200~x\xc3\xa9\x1bx\x1b"
+      "9\x1b\r";
+  stream += "\x1b]4;1;rgb:cd/00/00\x07\x1bP1$r0m\x1b\\\x1b[6;16;8t";
   std::vector<uint16_t> whole = words_of(stream);
   ASSERT_GT(whole.size(), 100u);
   for (size_t cut = 1; cut < stream.size(); ++cut) {
@@ -263,19 +351,23 @@ TEST(KeyDecoder, AnySplitOfTheInputGivesTheSameKeys) {
 
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   const char* cases[] = {
-      "\x1b[99~",        // no such key
-      "\x1b[I",          // focus in
-      "\x1b[200~",       // bracketed paste marker
-      "\x1b[<0;10;20M",  // SGR mouse report
-      "\x1b[1;5Y",       // unknown final
-      "\x1b[E",          // keypad 5
-      "\x1b[P",          // the Linux console's Pause
-      "\x1bO5E",         // keypad 5 with Ctrl
-      "\x1b[?1;2c",      // device attributes (answered, not a key)
-      "\x1b[=1;2;3x",    // private sequence
-      "\x1b]",           // Alt+] has no BIOS word
-      "\xe2\x82",        // cut-off UTF-8
-      "\xff",            // not UTF-8 at all
+      "\x1b[99~",                           // no such key
+      "\x1b[I",                             // focus in
+      "\x1b[200~",                          // bracketed paste marker
+      "\x1b[<0;10;20M",                     // SGR mouse report
+      "\x1b[1;5Y",                          // unknown final
+      "\x1b[E",                             // keypad 5
+      "\x1b[P",                             // the Linux console's Pause
+      "\x1bO5E",                            // keypad 5 with Ctrl
+      "\x1b[?1;2c",                         // device attributes (answered, not a key)
+      "\x1b[=1;2;3x",                       // private sequence
+      "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\",  // the terminal's answers
+      "\x1b]4;255;rgb:eeee/eeee/eeee\x07",
+      "\x1bP1$r0;48:2::1:2:3m\x1b\\",
+      "\x1bP0+r\x1b\\",
+      "\x1b[6;16;8t",
+      "\xe2\x82",  // cut-off UTF-8
+      "\xff",      // not UTF-8 at all
   };
   for (const char* c : cases) {
     std::string bytes = std::string(c);

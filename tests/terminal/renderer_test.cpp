@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/backends/terminal/ascii_glyphs.h"
 #include "testkit/screen_model.h"
 #include "testkit/test_frame.h"
 
 namespace {
 
 using pc::term::ColourDepth;
+using pc::term::PictureFit;
 using pc::term::Renderer;
 using pc::term::Rgb;
 using pc::term::TerminalSize;
@@ -478,6 +480,185 @@ TEST(Renderer, GlyphsAreNeverControlCharacters) {
     std::string s;
     pc::term::append_utf8(s, cp);
     EXPECT_EQ(s, " ") << "code point " << static_cast<uint32_t>(cp);
+  }
+}
+
+// ---- The terminal's palette set to the VGA's ------------------------------------------------
+
+long rgb_of(Rgb c) { return static_cast<long>(c.r) << 16 | c.g << 8 | c.b; }
+
+TEST(Renderer, PaletteControlShowsEveryTextColourExactly) {
+  using pc::term::PaletteControl;
+  for (PaletteControl control : {PaletteControl::Osc4, PaletteControl::LinuxConsole})
+    for (ColourDepth depth : {ColourDepth::Palette256, ColourDepth::Ansi16}) {
+      std::string name = std::string(control == PaletteControl::Osc4 ? "OSC 4 " : "console ") +
+                         pc::term::colour_depth_name(depth);
+      TestFrame f;
+      fill_art(f, 13);
+      Renderer r(depth, control);
+      r.set_size({90, 27, 0, 0});
+      std::string out;
+      ASSERT_TRUE(r.render(f.frame(), out)) << name;
+      ScreenModel m(90, 27);
+      ASSERT_TRUE(m.run(out)) << name << ": " << m.error();
+      EXPECT_EQ(m.palette_sets(), 16) << name;
+      int wrong = 0;
+      for (int y = 0; y < 27; ++y)
+        for (int x = 0; x < 90; ++x) {
+          const auto& c = m.at(x, y);
+          int fx = x - 5, fy = y - 1;
+          bool inside = fx >= 0 && fx < 80 && fy >= 0 && fy < 25;
+          unsigned char attr = inside ? f.text[fy * 160 + fx * 2 + 1] : 0;
+          long want_bg = rgb_of(pc::term::dac_rgb(f.dac[inside ? f.attr[(attr >> 4) & 7] : 0]));
+          long want_fg = rgb_of(pc::term::dac_rgb(f.dac[f.attr[attr & 15]]));
+          if (c.glyph != 0x2588 && m.shown_rgb(c.bg) != want_bg) ++wrong;
+          if (inside && c.glyph != ' ' && m.shown_rgb(c.fg) != want_fg) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0) << name;
+      // A frame in mode 13h: the 16 colours are the VGA's standard ones, the nearest picked.
+      TestFrame picture;
+      picture.set_mode(MODE_VGA13);
+      for (int i = 0; i < 320 * 200; ++i) picture.pixels[i] = static_cast<unsigned char>(i % 16);
+      out.clear();
+      ASSERT_TRUE(r.render(picture.frame(), out)) << name;
+      ASSERT_TRUE(m.run(out)) << name << ": " << m.error();
+      for (int n = 0; n < 16; ++n)
+        EXPECT_EQ(m.palette(pc::term::vga_to_ansi(n)), rgb_of(pc::term::vga_text_rgb(n)))
+            << name << ": colour " << n;
+    }
+}
+
+// ---- A terminal that is not UTF-8 -------------------------------------------------------------
+
+TEST(Renderer, AsciiCharsetSendsOnlyAsciiAndDecGraphics) {
+  TestFrame f;
+  fill_art(f, 21);          // every byte value, every attribute
+  f.put(0, 0, 0xC9, 0x1F);  // ╔ ═ ╗ ║ ┼ █ é
+  f.put(1, 0, 0xCD, 0x1F);
+  f.put(2, 0, 0xBB, 0x1F);
+  f.put(3, 0, 0xBA, 0x1F);
+  f.put(4, 0, 0xC5, 0x1F);
+  f.put(5, 0, 0xDB, 0x1E);
+  f.put(6, 0, 0x82, 0x1F);
+  f.put(7, 0, '_', 0x1F);  // ASCII from 0x5F on differs in the graphics set
+  f.put(8, 0, 0xC4, 0x1F);
+  f.put(9, 0, 0xC4, 0x1F);
+  Renderer r(ColourDepth::Truecolor);
+  r.set_charset(pc::term::Charset::AsciiGraphics);
+  std::string out;
+  ASSERT_TRUE(r.render(f.frame(), out));
+  for (unsigned char c : out) ASSERT_LT(c, 0x80) << "a byte above 127";
+  ScreenModel m(80, 25);
+  ASSERT_TRUE(m.run(out)) << m.error();
+  EXPECT_EQ(m.non_ascii_bytes(), 0);
+  const std::string top_row = "\u250C\u2500\u2510\u2502\u253C e_\u2500\u2500";
+  EXPECT_EQ(m.row_text(0).substr(0, top_row.size()), top_row);
+  // The full block: a space in the foreground colour.
+  EXPECT_EQ(m.at(5, 0).bg, text_colour(f, 14, ColourDepth::Truecolor));
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 80; ++x) {
+      unsigned char ch = f.text[y * 160 + x * 2];
+      pc::term::NarrowGlyph g = pc::term::ascii_glyph(ch);
+      char32_t shown = m.at(x, y).glyph;
+      if (pc::term::glyph_of(ch) == ' ' || g.solid) {
+        EXPECT_EQ(shown, U' ') << "byte " << int(ch);
+      } else if (!g.graphics) {
+        EXPECT_EQ(shown, static_cast<char32_t>(g.ch)) << "byte " << int(ch);
+      } else {
+        EXPECT_GT(shown, 0x7Fu) << "byte " << int(ch) << ": a graphics glyph";
+      }
+    }
+  // Drawn again over it after a change: still only ASCII, the graphics set left at the end of
+  // what the terminal keeps (the backend gives the set back on the way out).
+  f.put(40, 12, 0xB0, 0x2E);
+  out.clear();
+  ASSERT_TRUE(r.render(f.frame(), out));
+  for (unsigned char c : out) ASSERT_LT(c, 0x80);
+  ASSERT_TRUE(m.run(out)) << m.error();
+  EXPECT_EQ(m.at(40, 12).glyph, 0x2592u);
+  // The final screen too.
+  std::string text = pc::term::final_screen_text(f.frame(), ColourDepth::Truecolor,
+                                                 pc::term::Charset::AsciiGraphics);
+  for (unsigned char c : text) ASSERT_LT(c, 0x80);
+  ScreenModel after(80, 25);
+  after.allow_line_ends();
+  ASSERT_TRUE(after.run(text)) << after.error();
+  EXPECT_FALSE(after.graphics_set());
+  EXPECT_EQ(after.row_text(0).substr(0, 5 * 3), "\u250C\u2500\u2510\u2502\u253C");
+}
+
+TEST(Renderer, AsciiCharsetShowsMode13hAsMixedCells) {
+  TestFrame f;
+  f.set_mode(MODE_VGA13);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      f.pixels[y * 320 + x] = static_cast<unsigned char>(y % 2 ? 1 : 14);
+  Renderer r(ColourDepth::Truecolor);
+  r.set_charset(pc::term::Charset::AsciiGraphics);
+  std::string out;
+  ASSERT_TRUE(r.render(f.frame(), out));
+  for (unsigned char c : out) ASSERT_LT(c, 0x80);
+  ScreenModel m(80, 25);
+  ASSERT_TRUE(m.run(out)) << m.error();
+  EXPECT_EQ(m.non_ascii_bytes(), 0);
+}
+
+// ---- Sixel at the program's size --------------------------------------------------------------
+
+TEST(Renderer, SixelPictureCoversTheProgramsArea) {
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    int width, height;     // the picture
+    int image_w, image_h;  // the image sent
+    int left, top;         // the cell it is drawn at
+    bool no_scrolling;
+  } cases[] = {
+      {"80x25, 8x16 cells", {80, 25, 8, 16}, 640, 400, 640, 400, 0, 0, true},
+      {"80x25, 10x20 cells", {80, 25, 10, 20}, 800, 500, 800, 500, 0, 0, true},
+      {"100x30, 8x16 cells", {100, 30, 8, 16}, 640, 400, 640, 400, 10, 2, false},
+      {"80x26, 9x18 cells", {80, 26, 9, 18}, 720, 450, 720, 450, 0, 0, false},
+      {"100x25, 8x16 cells", {100, 25, 8, 16}, 640, 400, 800, 400, 0, 0, true},
+      {"60x20, 8x16 cells: smaller, in its shape",
+       {60, 20, 8, 16},
+       480,
+       300,
+       480,
+       300,
+       0,
+       0,
+       false},
+  };
+  for (const auto& k : cases) {
+    PictureFit fit = pc::term::fit_sixel(k.size);
+    bool drawn = fit.width > 0;
+    ASSERT_TRUE(drawn) << k.name;
+    EXPECT_EQ(fit.picture_width, k.width) << k.name;
+    EXPECT_EQ(fit.picture_height, k.height) << k.name;
+    EXPECT_EQ(fit.width, k.image_w) << k.name;
+    EXPECT_EQ(fit.height, k.image_h) << k.name;
+    EXPECT_EQ(fit.left, k.left) << k.name;
+    EXPECT_EQ(fit.top, k.top) << k.name;
+    EXPECT_EQ(fit.no_scrolling, k.no_scrolling) << k.name;
+    if (!WITH_SIXEL) continue;
+    TestFrame f;
+    f.set_mode(MODE_VGA13);
+    for (int i = 0; i < 320 * 200; ++i) f.pixels[i] = static_cast<unsigned char>(1 + i % 200);
+    Renderer r(ColourDepth::Truecolor);
+    r.set_size(k.size);
+    r.set_sixel(true);
+    std::string out;
+    ASSERT_TRUE(r.render(f.frame(), out)) << k.name;
+    ScreenModel m(k.size.cols, k.size.rows);
+    ASSERT_TRUE(m.run(out)) << k.name << ": " << m.error();
+    EXPECT_EQ(m.sixel_images(), 1) << k.name;
+    EXPECT_EQ(m.sixel_width(), k.image_w) << k.name;
+    EXPECT_EQ(m.sixel_height(), k.image_h) << k.name;
+    EXPECT_EQ(m.sixel_x(), k.left) << k.name;
+    EXPECT_EQ(m.sixel_y(), k.top) << k.name;
+    EXPECT_EQ(m.sixel_no_scrolling(), k.no_scrolling) << k.name;
+    EXPECT_FALSE(m.display_mode()) << k.name << ": the mode is left again";
+    EXPECT_EQ(r.used_sixel_display_mode(), k.no_scrolling) << k.name;
   }
 }
 

@@ -142,4 +142,21 @@ function expectedCells(dump, cp437) {
   );
 }
 
-module.exports = { loadCp437, headlessDump, expectedCells, BLACKS };
+// The cells a program leaves on the normal screen after its end: as expectedCells, but light
+// grey on black is the terminal's own foreground (the DOS console's plain text, readable on a
+// light terminal too), as black backgrounds are its own background.
+function keptCells(dump, cp437) {
+  const isLightGrey = (rgb) => rgb[0] === 42 && rgb[1] === 42 && rgb[2] === 42;
+  const isBlack = (rgb) => rgb[0] === 0 && rgb[1] === 0 && rgb[2] === 0;
+  const cells = expectedCells(dump, cp437);
+  return cells.map((row, y) =>
+    row.map((cell, x) => {
+      const attr = dump.rows[y][x][1];
+      const fg = dump.dac[TEXT_PALETTE[attr & 0x0f]];
+      const bg = dump.dac[TEXT_PALETTE[(attr >> 4) & 0x07]];
+      return cell.fg !== null && isLightGrey(fg) && isBlack(bg) ? { ...cell, fg: 'default' } : cell;
+    })
+  );
+}
+
+module.exports = { loadCp437, headlessDump, expectedCells, keptCells, BLACKS };

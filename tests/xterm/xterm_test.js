@@ -144,8 +144,8 @@ function screenDiff(session, dump, skipRows = new Set()) {
 
 // The terminal's normal screen after the end, from the first line of its scrollback: the lines
 // that were there before the program, then the rows the program leaves (the characters, the
-// foreground of each character, and the background, where black may also be the terminal's
-// default), then nothing; and, with `withCursor`, the cursor where the program left it, shown.
+// foreground of each character, light grey on black as the terminal's default, and the
+// background, where black may also be the terminal's default), then nothing; and, with `withCursor`, the cursor where the program left it, shown.
 function normalScreenDiff(session, before, kept, withCursor = true) {
   const b = session.buffer();
   if (b.type !== 'normal') return 'the terminal is still on its alternate screen';
@@ -153,7 +153,7 @@ function normalScreenDiff(session, before, kept, withCursor = true) {
     [...text.padEnd(session.cols)].map((glyph) => ({
       glyph, fg: glyph === ' ' ? null : 'default', bg: 'default', blink: null }));
   const wanted = before.map(plain);
-  const keptCells = kept ? pcs.expectedCells(kept, CP437) : [];
+  const keptCells = kept ? pcs.keptCells(kept, CP437) : [];
   for (const row of keptCells) wanted.push([...row, ...plain(' '.repeat(session.cols - 80))]);
   const d = new Differences();
   const lines = Math.max(b.length, wanted.length);

@@ -3,7 +3,6 @@
 // in place on row 4, white on black.
 #include "options_panel.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "platform/dos/conio.h"
@@ -25,7 +24,8 @@ const ReplaySpeed REPLAY_SPEEDS[5] = {
 
 const char* settle_mask() {
   if (std::strstr(mask, "*.ans")) return "DEFAULT";
-  for (char& c : mask) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : mask)  // as the DOS compiler's toupper: ASCII letters only, in any locale
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return mask;
 }
 

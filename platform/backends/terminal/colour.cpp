@@ -46,28 +46,38 @@ void append_number(std::string& out, unsigned n) {
 
 }  // namespace
 
-bool detect_colour_depth(const char* viewer_color, const char* colorterm, const char* term,
-                         ColourDepth& depth, std::string& error) {
-  if (viewer_color && *viewer_color) {
+bool choose_colours(const char* viewer_color, const char* colorterm, const char* term,
+                    bool inside_tmux, bool inside_screen, ColourSetting& setting,
+                    std::string& error) {
+  bool console = equals(term, "linux") || (term && std::strncmp(term, "linux-", 6) == 0);
+  ColourDepth by_term = contains(term, "256") ? ColourDepth::Palette256 : ColourDepth::Ansi16;
+  setting = ColourSetting{};
+  if (viewer_color && *viewer_color && !equals(viewer_color, "auto")) {
     if (equals(viewer_color, "truecolor") || equals(viewer_color, "24bit")) {
-      depth = ColourDepth::Truecolor;
+      setting.depth = ColourDepth::Truecolor;
     } else if (equals(viewer_color, "256")) {
-      depth = ColourDepth::Palette256;
+      setting.depth = ColourDepth::Palette256;
     } else if (equals(viewer_color, "16")) {
-      depth = ColourDepth::Ansi16;
+      setting.depth = ColourDepth::Ansi16;
+    } else if (equals(viewer_color, "palette")) {
+      setting.depth = by_term;
+      setting.palette = console ? PaletteControl::LinuxConsole : PaletteControl::Osc4;
     } else {
       error = std::string("VIEWER_COLOR is '") + viewer_color +
-              "'; it must be truecolor, 256 or 16 (or unset to ask the terminal)";
+              "'; it must be truecolor, 256, 16 or palette (or unset to ask the terminal)";
       return false;
     }
     return true;
   }
-  if (equals(colorterm, "truecolor") || equals(colorterm, "24bit"))
-    depth = ColourDepth::Truecolor;
-  else if (contains(term, "256"))
-    depth = ColourDepth::Palette256;
-  else
-    depth = ColourDepth::Ansi16;
+  if (console) {
+    setting.depth = ColourDepth::Ansi16;
+    setting.palette = PaletteControl::LinuxConsole;
+  } else if (equals(colorterm, "truecolor") || equals(colorterm, "24bit") || inside_tmux) {
+    setting.depth = ColourDepth::Truecolor;
+  } else {
+    setting.depth = by_term;
+    setting.ask = !inside_screen;
+  }
   return true;
 }
 
@@ -78,6 +88,13 @@ const char* colour_depth_name(ColourDepth depth) {
     case ColourDepth::Ansi16: break;
   }
   return "16";
+}
+
+std::string colour_setting_name(const ColourSetting& setting) {
+  std::string name = colour_depth_name(setting.depth);
+  if (setting.palette == PaletteControl::Osc4) name += " + VGA palette (OSC 4)";
+  if (setting.palette == PaletteControl::LinuxConsole) name += " + VGA palette (Linux console)";
+  return name;
 }
 
 Rgb dac_rgb(const unsigned char entry[3]) {
@@ -156,6 +173,51 @@ void append_sgr_colour(std::string& out, TermColour c, bool background) {
   } else {
     out += background ? "49" : "39";
   }
+}
+
+TermColour palette_entry_colour(int vga_colour) {
+  return TAG_16 | static_cast<TermColour>(vga_to_ansi(vga_colour & 15));
+}
+
+void append_palette(std::string& out, PaletteControl control, const Rgb colours[16],
+                    const bool change[16]) {
+  static const char hex[] = "0123456789abcdef";
+  auto append_hex = [&](uint8_t v) {
+    out.push_back(hex[v >> 4]);
+    out.push_back(hex[v & 15]);
+  };
+  for (int n = 0; n < 16; ++n) {
+    if (!change[n]) continue;
+    const Rgb& c = colours[n];
+    if (control == PaletteControl::Osc4) {
+      // OSC 4 ; n ; rgb:RR/GG/BB ST
+      out += "\x1b]4;";
+      append_number(out, static_cast<unsigned>(n));
+      out += ";rgb:";
+      append_hex(c.r);
+      out.push_back('/');
+      append_hex(c.g);
+      out.push_back('/');
+      append_hex(c.b);
+      out += "\x1b\\";
+    } else if (control == PaletteControl::LinuxConsole) {
+      // ESC ] P n RR GG BB: seven characters, no terminator.
+      out += "\x1b]P";
+      out.push_back(hex[n]);
+      append_hex(c.r);
+      append_hex(c.g);
+      append_hex(c.b);
+    }
+  }
+}
+
+const char* palette_reset(PaletteControl control) {
+  switch (control) {
+    case PaletteControl::Osc4: return "\x1b]104\x1b\\";
+    case PaletteControl::LinuxConsole: return "\x1b]R";
+    case PaletteControl::None: break;
+  }
+  return "";
 }
 
 }  // namespace pc::term

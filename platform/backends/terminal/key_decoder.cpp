@@ -140,6 +140,9 @@ struct Parsed {
 Parsed incomplete() { return {}; }
 Parsed ignored(size_t length) { return {Decoded::IGNORED, length, NO_KEY, 0, 0}; }
 Parsed key(size_t length, int k, int mods) { return {Decoded::KEY, length, k, mods, 0}; }
+Parsed report(size_t length) { return {Decoded::REPORT, length, NO_KEY, 0, 0}; }
+// The Esc key alone: the byte after it is a key of its own.
+Parsed esc_alone() { return key(1, named(Key::Esc), 0); }
 
 // The xterm modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta); Meta counts as Alt.
 int modifier_bits(int parameter) {
@@ -268,6 +271,7 @@ Parsed csi(const unsigned char* b, size_t n, bool final) {
     return {Decoded::DEVICE_ATTRIBUTES, length, NO_KEY, 0, attributes};
   }
   if (marker || intermediates) return ignored(length);
+  if (final_byte == 't') return report(length);  // the window and cell sizes in pixels
   int number = count >= 1 ? params[0] : 0;
   int mods = count >= 2 ? modifier_bits(params[1]) : 0;
   switch (final_byte) {
@@ -288,7 +292,7 @@ Parsed csi(const unsigned char* b, size_t n, bool final) {
 // ESC O ...: optional parameters, then the final byte.
 Parsed ss3(const unsigned char* b, size_t n, bool final) {
   size_t i = 2;
-  if (i >= n) return final ? key(2, 'O', MOD_ALT) : incomplete();
+  if (i >= n) return final ? esc_alone() : incomplete();
   int params[2] = {0, 0};
   int count = 0;
   for (; i < n && ((b[i] >= '0' && b[i] <= '9') || b[i] == ';'); ++i) {
@@ -301,7 +305,7 @@ Parsed ss3(const unsigned char* b, size_t n, bool final) {
   }
   if (i >= n) return final ? ignored(n) : incomplete();
   if (b[i] < 0x40 || b[i] > 0x7E) {
-    if (count == 0) return key(2, 'O', MOD_ALT);  // Alt+Shift+O, then a control byte
+    if (count == 0) return esc_alone();  // Esc, O, then a control byte
     return ignored(i);
   }
   auto final_byte = static_cast<char>(b[i]);
@@ -310,33 +314,54 @@ Parsed ss3(const unsigned char* b, size_t n, bool final) {
   return lookup('O', 1, true, final_byte, mods, i + 1);
 }
 
+// ESC P (DCS) or ESC ] (OSC): one of the terminal's answers when a digit follows (for a DCS
+// also '>', '=', '!', '+' or '$'), up to ST (ESC \) or, for an OSC, BEL. Otherwise the Esc key.
+Parsed terminal_string(const unsigned char* b, size_t n, bool final) {
+  if (n == 2) return final ? esc_alone() : incomplete();
+  bool osc = b[1] == ']';
+  unsigned char c = b[2];
+  bool answer = (c >= '0' && c <= '9') ||
+                (!osc && (c == '>' || c == '=' || c == '!' || c == '+' || c == '$'));
+  if (!answer) return esc_alone();
+  for (size_t i = 3; i < n; ++i) {
+    if (osc && b[i] == 0x07) return report(i + 1);
+    if (b[i] == 0x18 || b[i] == 0x1A) return ignored(i + 1);  // CAN, SUB: cancelled
+    if (b[i] == ESC) {
+      if (i + 1 >= n) break;
+      if (b[i + 1] == '\\') return report(i + 2);
+      return ignored(i);  // broken off: the Esc starts something new
+    }
+  }
+  return final ? ignored(n) : incomplete();
+}
+
 Parsed parse(const unsigned char* b, size_t n, bool final);
 
 // ESC and what follows it.
 Parsed escape(const unsigned char* b, size_t n, bool final) {
-  if (n == 1) return final ? key(1, named(Key::Esc), 0) : incomplete();
+  if (n == 1) return final ? esc_alone() : incomplete();
   unsigned char c = b[1];
   if (c == '[') {
-    if (n == 2) return final ? key(2, '[', MOD_ALT) : incomplete();
+    if (n == 2) return final ? esc_alone() : incomplete();
     return csi(b, n, final);
   }
   if (c == 'O') return ss3(b, n, final);
+  if (c == 'P' || c == ']') return terminal_string(b, n, final);
   if (c == ESC) {
     // Alt with a key that itself starts with ESC (rxvt, and xterm with metaSendsEscape), or
     // Esc pressed twice.
-    if (n == 2) return final ? key(1, named(Key::Esc), 0) : incomplete();
-    if (b[2] != '[' && b[2] != 'O') return key(1, named(Key::Esc), 0);
+    if (n == 2) return final ? esc_alone() : incomplete();
+    if (b[2] != '[' && b[2] != 'O') return esc_alone();
     Parsed inner = parse(b + 1, n - 1, final);
     if (inner.kind == Decoded::INCOMPLETE) return inner;
+    if (inner.kind == Decoded::KEY && inner.length == 1) return esc_alone();  // Esc, Esc, [
     if (inner.kind != Decoded::KEY)
       return {inner.kind, inner.length + 1, NO_KEY, 0, inner.attributes};
     return key(inner.length + 1, inner.key, inner.mods | MOD_ALT);
   }
-  if (c >= 0x80) return key(1, named(Key::Esc), 0);  // Esc, then a UTF-8 character
-  Parsed inner = c < 0x20 || c == 0x7F ? control_byte(c) : character(1, c, 0);
-  if (inner.kind != Decoded::KEY) return ignored(2);
-  if (inner.mods & MOD_CTRL) return ignored(2);  // Ctrl+Alt+letter: no BIOS word
-  return key(2, inner.key, inner.mods | MOD_ALT);
+  // Alt+1 .. Alt+8 stand for F1 .. F8; any other key after an Esc is a key of its own.
+  if (c >= '1' && c <= '8') return key(2, c, MOD_ALT);
+  return esc_alone();
 }
 
 Parsed parse(const unsigned char* b, size_t n, bool final) {
@@ -365,6 +390,7 @@ Decoded decode_input(const unsigned char* bytes, size_t size, bool final) {
   d.kind = p.kind;
   d.length = p.length;
   d.attributes = p.attributes;
+  if (p.kind == Decoded::REPORT) d.report.assign(reinterpret_cast<const char*>(bytes), p.length);
   if (p.kind == Decoded::KEY) {
     d.word = word_of(p.key, p.mods);
     if (d.word == 0) d.kind = Decoded::IGNORED;
@@ -375,13 +401,23 @@ Decoded decode_input(const unsigned char* bytes, size_t size, bool final) {
 void KeyDecoder::feed(const unsigned char* data, size_t size, nanos now,
                       std::vector<Decoded>& out) {
   size_t i = 0;
-  if (skipping_) {
+  if (skipping_ == SKIPPING_SEQUENCE) {
     for (; i < size; ++i) {
       if (data[i] >= 0x40 && data[i] <= 0x7E) {
-        skipping_ = false;
+        skipping_ = NOT_SKIPPING;
         ++i;
         break;
       }
+    }
+  } else if (skipping_ == SKIPPING_STRING) {
+    for (; i < size; ++i) {
+      unsigned char c = data[i];
+      if (c == 0x07 || (skip_saw_esc_ && c == '\\')) {
+        skipping_ = NOT_SKIPPING;
+        ++i;
+        break;
+      }
+      skip_saw_esc_ = c == ESC;
     }
   }
   if (i >= size) return;
@@ -409,8 +445,10 @@ void KeyDecoder::decode(bool final, std::vector<Decoded>& out) {
     Decoded d = decode_input(b, pending_.size() - start, final);
     if (d.kind == Decoded::INCOMPLETE) {
       if (pending_.size() - start > MAX_PENDING) {
-        skipping_ = true;
-        out.push_back({Decoded::IGNORED, pending_.size() - start, 0, 0});
+        bool string = pending_[start + 1] == 'P' || pending_[start + 1] == ']';
+        skipping_ = string ? SKIPPING_STRING : SKIPPING_SEQUENCE;
+        skip_saw_esc_ = static_cast<unsigned char>(pending_.back()) == ESC;
+        out.push_back({Decoded::IGNORED, pending_.size() - start, 0, 0, {}});
         start = pending_.size();
       }
       break;

@@ -22,17 +22,26 @@ struct Decoded {
     IGNORED,            // a sequence or byte that is no key: swallowed whole
     DEVICE_ATTRIBUTES,  // the terminal's answer to "CSI c"; `attributes` has bit n set for
                         // each reported parameter n < 32 (4 = sixel graphics)
+    REPORT,             // another answer of the terminal (a DCS or OSC string, CSI ... t):
+                        // `report` holds its bytes (terminal_queries.h reads them)
   };
   Kind kind = INCOMPLETE;
   size_t length = 0;  // bytes used; 0 only for INCOMPLETE
   uint16_t word = 0;
   uint32_t attributes = 0;
+  std::string report;
 };
 
 // Decodes the first key or sequence of `bytes`. With `final` no more bytes are coming (the
 // terminal has been quiet for a while), so a prefix is decided as it stands: a lone Esc is the
-// Esc key, Esc and '[' is Alt+[, a cut-off sequence is swallowed. Never returns INCOMPLETE when
-// `final` is set and `size` > 0.
+// Esc key, a cut-off sequence is swallowed. Never returns INCOMPLETE when `final` is set and
+// `size` > 0.
+//
+// An Esc followed by another key is the Esc key, and that key after it, unless the two form a
+// key that the programs take: Alt+1 .. Alt+8 (F1 .. F8 in terminals that keep those), a CSI or
+// SS3 sequence (ESC [, ESC O), or one with an Esc in front (ESC ESC [ ..., Alt with such a key).
+// Keys typed ahead, or bunched by a slow link, therefore keep their meaning. A DCS or OSC string
+// (ESC P, ESC ] and a digit) is one of the terminal's answers.
 Decoded decode_input(const unsigned char* bytes, size_t size, bool final);
 
 // Decodes a stream of reads.
@@ -56,8 +65,11 @@ class KeyDecoder {
 
   std::string pending_;
   nanos last_byte_ = 0;
-  // A control sequence too long to keep is being skipped up to its final byte.
-  bool skipping_ = false;
+  // A sequence too long to keep is being skipped: a control sequence up to its final byte, a
+  // string (DCS, OSC) up to its terminator.
+  enum Skip { NOT_SKIPPING, SKIPPING_SEQUENCE, SKIPPING_STRING };
+  Skip skipping_ = NOT_SKIPPING;
+  bool skip_saw_esc_ = false;
 };
 
 }  // namespace pc::term

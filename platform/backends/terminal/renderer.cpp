@@ -6,6 +6,11 @@
 // its background and a full block only its foreground, so the other colour of those cells is
 // left as the pen has it. Everything of one frame is wrapped in a synchronized update (mode
 // 2026) so that terminals show the frame whole.
+//
+// With a palette control the terminal's 16 colours are set to the frame's text colours, and
+// text cells name them by number: the colours are exact at any depth, and a fade changes only
+// the palette entries, not the cells. In a charset other than UTF-8 each glyph is one ASCII or
+// DEC special graphics character (ascii_glyphs.h).
 #include "renderer.h"
 
 #include <algorithm>
@@ -14,6 +19,7 @@
 
 #include "platform/pc/cp437.h"
 #include "platform/dos/final_screen.h"
+#include "ascii_glyphs.h"
 #include "sixel_picture.h"
 
 namespace pc::term {
@@ -27,6 +33,11 @@ constexpr char32_t UPPER_HALF = 0x2580;
 const char SYNC_BEGIN[] = "\x1b[?2026h";
 const char SYNC_END[] = "\x1b[?2026l";
 
+// A glyph of the DEC special graphics set in a cell (AsciiGraphics): a code point of the
+// private use area that no CP437 glyph has.
+constexpr char32_t GRAPHICS_BASE = 0xE000;
+constexpr char32_t CHECKERBOARD = GRAPHICS_BASE + 'a';
+
 void append_number(std::string& out, int n) {
   char digits[12];
   int len = 0;
@@ -38,12 +49,20 @@ void append_number(std::string& out, int n) {
   while (len) out.push_back(digits[--len]);
 }
 
-// The colours of the 16 text colours through the attribute mapping and the DAC.
-void text_colours(const Frame& frame, ColourDepth depth, TermColour out[16], Rgb rgb[16]) {
-  for (int i = 0; i < 16; ++i) {
-    rgb[i] = dac_rgb(frame.dac[frame.attr_palette[i] & 0xFF]);
-    out[i] = term_colour(rgb[i], depth);
-  }
+// The colour of text colour n through the attribute mapping and the DAC.
+Rgb text_rgb(const Frame& frame, int n) { return dac_rgb(frame.dac[frame.attr_palette[n] & 0xFF]); }
+
+// The 16 colours the terminal's palette holds for a frame, by ANSI number.
+void wanted_palette(const Frame& frame, Rgb out[16]) {
+  for (int n = 0; n < 16; ++n)
+    out[vga_to_ansi(n)] = frame.mode == MODE_VGA13 ? vga_text_rgb(n) : text_rgb(frame, n);
+}
+
+// A glyph as a cell holds it in a charset: the code point (UTF-8), or an ASCII character or a
+// DEC graphics one at GRAPHICS_BASE.
+char32_t narrow(const NarrowGlyph& g) {
+  return g.graphics ? GRAPHICS_BASE + static_cast<unsigned char>(g.ch)
+                    : static_cast<char32_t>(g.ch);
 }
 
 }  // namespace
@@ -100,25 +119,50 @@ PictureFit fit_half_blocks(const TerminalSize& size) {
 
 PictureFit fit_sixel(const TerminalSize& size) {
   PictureFit fit;
-  if (size.cell_width <= 0 || size.cell_height <= 0 || size.cols < 1 || size.rows < 2) return fit;
-  // The last row stays free, so that an image that reaches the bottom cannot scroll the screen.
-  double room_w = static_cast<double>(size.cols) * size.cell_width;
-  double room_h = static_cast<double>(size.rows - 1) * size.cell_height;
-  double scale = std::min(room_w / 320.0, room_h / 240.0);
-  // Whole multiples keep the pixels even; three times is plenty and keeps encoding quick.
-  if (scale >= 1.0) scale = std::min(3.0, std::floor(scale));
-  int width = static_cast<int>(320 * scale), height = static_cast<int>(240 * scale);
-  if (width < 32 || height < 24) return fit;
-  int cells_w = (width + size.cell_width - 1) / size.cell_width;
-  int cells_h = (height + size.cell_height - 1) / size.cell_height;
-  fit.width = width;
-  fit.height = height;
-  fit.left = std::max(0, (size.cols - cells_w) / 2);
-  fit.top = std::max(0, (size.rows - 1 - cells_h) / 2);
+  int cw = size.cell_width, ch = size.cell_height;
+  if (cw <= 0 || ch <= 0 || size.cols < 1 || size.rows < 1) return fit;
+  // The program's 80x25 area, scaled down in its shape where the terminal is smaller.
+  double scale = std::min(1.0, std::min(size.cols / 80.0, size.rows / 25.0));
+  int width = static_cast<int>(80 * cw * scale), height = static_cast<int>(25 * ch * scale);
+  if (width < 32 || height < 20) return fit;
+  int cells_w = std::min(size.cols, (width + cw - 1) / cw);
+  int cells_h = std::min(size.rows, (height + ch - 1) / ch);
+  int left = (size.cols - cells_w) / 2, top = (size.rows - cells_h) / 2;
+  fit.picture_width = width;
+  fit.picture_height = height;
+  if (top + cells_h < size.rows) {
+    fit.left = left;
+    fit.top = top;
+    fit.width = width;
+    fit.height = height;
+    return fit;
+  }
+  // It reaches the last row: an image from the top left across the terminal, the picture
+  // where it belongs in it.
+  fit.no_scrolling = true;
+  fit.width = size.cols * cw;
+  fit.height = top * ch + height;
+  fit.picture_x = left * cw + (cells_w * cw - width) / 2;
+  fit.picture_y = top * ch;
   return fit;
 }
 
-Renderer::Renderer(ColourDepth depth) : depth_(depth) { set_size(size_); }
+Renderer::Renderer(ColourDepth depth, PaletteControl palette) : depth_(depth), palette_(palette) {
+  set_size(size_);
+}
+
+void Renderer::set_colours(ColourDepth depth, PaletteControl palette) {
+  if (depth == depth_ && palette == palette_) return;
+  depth_ = depth;
+  palette_ = palette;
+  invalidate();
+}
+
+void Renderer::set_charset(Charset charset) {
+  if (charset == charset_) return;
+  charset_ = charset;
+  invalidate();
+}
 
 void Renderer::set_size(const TerminalSize& size) {
   size_ = size;
@@ -137,6 +181,40 @@ void Renderer::set_sixel(bool available) {
 void Renderer::invalidate() {
   full_redraw_ = true;
   have_last_ = false;
+  // After a stop the shell may have set the palette; after a change of control it is another.
+  std::fill(std::begin(palette_known_), std::end(palette_known_), false);
+}
+
+void Renderer::text_colours(const Frame& frame, TermColour out[16]) const {
+  for (int i = 0; i < 16; ++i)
+    out[i] = palette_ != PaletteControl::None ? palette_entry_colour(i)
+                                              : term_colour(text_rgb(frame, i), depth_);
+}
+
+TermColour Renderer::margin_colour(const Frame& frame) const {
+  Rgb border = dac_rgb(frame.dac[0]);
+  // The border is DAC entry 0, which text colour 0 shows unless the attribute mapping moved.
+  if (palette_ != PaletteControl::None && frame.mode != MODE_VGA13 && border == text_rgb(frame, 0))
+    return palette_entry_colour(0);
+  return term_colour(border, depth_);
+}
+
+void Renderer::update_palette(const Frame& frame, std::string& body) {
+  if (palette_ == PaletteControl::None) return;
+  Rgb want[16];
+  bool change[16];
+  wanted_palette(frame, want);
+  bool any = false;
+  for (int n = 0; n < 16; ++n) {
+    change[n] = !palette_known_[n] || !(palette_shown_[n] == want[n]);
+    any = any || change[n];
+  }
+  if (!any) return;
+  append_palette(body, palette_, want, change);
+  for (int n = 0; n < 16; ++n) {
+    palette_shown_[n] = want[n];
+    palette_known_[n] = true;
+  }
 }
 
 bool Renderer::unchanged(const Frame& frame) const {
@@ -181,7 +259,7 @@ bool Renderer::render(const Frame& frame, std::string& out) {
   // Around the picture the terminal shows the border colour, as a monitor showed the VGA's
   // overscan (DAC entry 0, black), not the terminal's own background; a notice shows on the
   // terminal's own colours.
-  TermColour margin = notice ? TERMINAL_DEFAULT : term_colour(dac_rgb(frame.dac[0]), depth_);
+  TermColour margin = notice ? TERMINAL_DEFAULT : margin_colour(frame);
   picture_ = {};
   target_.assign(cells, Cell{' ', DONT_CARE, margin, false});
   if (!sixel_picture) {
@@ -192,6 +270,9 @@ bool Renderer::render(const Frame& frame, std::string& out) {
     else
       build_text(frame);
   }
+  // The palette first, so that a terminal that draws as the bytes come never shows a cell in
+  // the colour the entry had before.
+  update_palette(frame, body);
   if (full_redraw_) {
     // A known start: a cleared screen, the cursor hidden.
     clear_screen(margin, body);
@@ -219,6 +300,10 @@ bool Renderer::render(const Frame& frame, std::string& out) {
 }
 
 void Renderer::clear_screen(TermColour margin, std::string& body) {
+  if (charset_ == Charset::AsciiGraphics) {
+    body += "\x1b(B";
+    graphics_set_ = false;
+  }
   body += "\x1b[0m";
   if (margin != TERMINAL_DEFAULT) {
     body += "\x1b[";
@@ -243,8 +328,8 @@ void Renderer::clear_screen(TermColour margin, std::string& body) {
 
 void Renderer::build_text(const Frame& frame) {
   TermColour colour[16];
-  Rgb rgb[16];
-  text_colours(frame, depth_, colour, rgb);
+  text_colours(frame, colour);
+  bool ascii = charset_ == Charset::AsciiGraphics;
   int left = (size_.cols - 80) / 2, top = (size_.rows - frame.rows) / 2;
   picture_ = {left, top, 80, frame.rows};
   for (int y = 0; y < frame.rows; ++y) {
@@ -255,6 +340,14 @@ void Renderer::build_text(const Frame& frame) {
       // With blinking off, bit 7 is the background's bright bit and nothing blinks (no SGR 5).
       Cell c{glyph_of(ch), colour[attr & 0x0F], colour[text_background(frame, attr)],
              text_blinks(frame, attr)};
+      if (ascii && c.glyph != ' ') {
+        NarrowGlyph g = ascii_glyph(ch);
+        // The full block: a space in the foreground colour, as exact as the block.
+        if (g.solid)
+          c = Cell{' ', DONT_CARE, c.fg, false};
+        else
+          c.glyph = narrow(g);
+      }
       if (c.glyph == ' ') {
         c.fg = DONT_CARE;
         c.blink = false;
@@ -325,6 +418,8 @@ void Renderer::build_half_blocks(const Frame& frame) {
     for (int x = 0; x < fit.width; ++x) {
       if (upper[x] == lower[x])
         to[x] = Cell{' ', DONT_CARE, upper[x], false};
+      else if (charset_ == Charset::AsciiGraphics)
+        to[x] = Cell{CHECKERBOARD, upper[x], lower[x], false};  // the two mixed
       else
         to[x] = Cell{UPPER_HALF, upper[x], lower[x], false};
     }
@@ -379,7 +474,22 @@ void Renderer::put_cell(const Cell& c, std::string& body) {
     }
     body.push_back('m');
   }
-  append_utf8(body, c.glyph);
+  put_glyph(c.glyph, body);
+}
+
+void Renderer::put_glyph(char32_t glyph, std::string& body) {
+  if (charset_ == Charset::Utf8) {
+    append_utf8(body, glyph);
+    return;
+  }
+  bool graphics = glyph > GRAPHICS_BASE && glyph < GRAPHICS_BASE + 0x7F;
+  // Letters and signs of ASCII look the same in both sets only below 0x5F.
+  if (graphics != graphics_set_ && (graphics || glyph >= 0x5F)) {
+    body += graphics ? "\x1b(0" : "\x1b(B";
+    graphics_set_ = graphics;
+  }
+  char c = static_cast<char>(graphics ? glyph - GRAPHICS_BASE : glyph);
+  body.push_back(c >= 0x20 && c < 0x7F ? c : ' ');
 }
 
 void Renderer::draw_cells(std::string& body) {
@@ -402,7 +512,19 @@ void Renderer::draw_sixel(const Frame& frame, TermColour margin, std::string& bo
   PictureFit fit = fit_sixel(size_);
   if (!sixel_shown_) clear_screen(margin, body);
   move_to(fit.left, fit.top, body);
-  if (!encode_sixel(frame.pixels, frame.dac, fit.width, fit.height, body)) return;
+  SixelCanvas canvas;
+  if (fit.no_scrolling) canvas = {fit.width, fit.height, fit.picture_x, fit.picture_y};
+  std::string image;
+  if (!encode_sixel(frame.pixels, frame.dac, fit.no_scrolling ? fit.picture_width : fit.width,
+                    fit.no_scrolling ? fit.picture_height : fit.height, image, canvas))
+    return;
+  // Sixel display mode only around this image: set, a terminal would keep it for the shell.
+  if (fit.no_scrolling) {
+    body += "\x1b[?80h";
+    used_display_mode_ = true;
+  }
+  body += image;
+  if (fit.no_scrolling) body += "\x1b[?80l";
   // The cells under the image are no longer known; the cursor has moved.
   std::fill(shown_.begin(), shown_.end(), Cell{0, DONT_CARE, DONT_CARE, false});
   sixel_shown_ = true;
@@ -426,15 +548,31 @@ void Renderer::place_cursor(const Frame& frame, std::string& body) {
 
 // ---- The final screen left behind ------------------------------------------------------------
 
-std::string final_screen_text(const Frame& frame, ColourDepth depth) {
+std::string final_screen_text(const Frame& frame, ColourDepth depth, Charset charset) {
   if (frame.mode == MODE_VGA13 || !frame.dac || !frame.attr_palette) return {};
   TextColourCodes codes;
   for (int i = 0; i < 16; ++i) {
-    TermColour c = term_colour(dac_rgb(frame.dac[frame.attr_palette[i] & 0xFF]), depth);
+    TermColour c = term_colour(text_rgb(frame, i), depth);
     append_sgr_colour(codes.fg[i], c, false);
     append_sgr_colour(codes.bg[i], c, true);
   }
-  return pc::final_screen_text(frame, &codes, "\r\n");
+  if (charset == Charset::Utf8) return pc::final_screen_text(frame, &codes, "\r\n");
+  // Each glyph on its own, the graphics set chosen for it and left at once; the full block as
+  // the graphics set's checkerboard.
+  struct AsciiTexts {
+    std::string glyphs[256];
+    const char* texts[256];
+    AsciiTexts() {
+      for (int b = 0; b < 256; ++b) {
+        NarrowGlyph g = ascii_glyph(static_cast<unsigned char>(b));
+        if (g.solid) g = {'a', true, false};
+        glyphs[b] = g.graphics ? std::string("\x1b(0") + g.ch + "\x1b(B" : std::string(1, g.ch);
+        texts[b] = glyphs[b].c_str();
+      }
+    }
+  };
+  static const AsciiTexts ascii;
+  return pc::final_screen_text(frame, &codes, "\r\n", ascii.texts);
 }
 
 }  // namespace pc::term

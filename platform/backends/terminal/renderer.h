@@ -23,12 +23,25 @@ struct TerminalSize {
 struct PictureFit {
   int left = 0, top = 0;  // cells
   int width = 0, height = 0;
+  // Sixel only: the picture inside the image (the rest of the image is in the border colour),
+  // and whether the image goes out in sixel display mode (DECSDM).
+  int picture_x = 0, picture_y = 0, picture_width = 0, picture_height = 0;
+  bool no_scrolling = false;
 };
 // The 320x200 picture as half-block pixels (one cell = 1 x 2 of them) at the 4:3 shape of a
 // monitor, as large as the terminal allows, centred. Height is even.
 PictureFit fit_half_blocks(const TerminalSize& size);
 // The same for sixel pixels; needs the cell size. A zero width means it cannot be placed.
+// The picture covers the program's 80x25 area, as mode 13h covered the same screen as the text
+// modes on a VGA (640x400 on 8x16 cells, 800x500 on 10x20), or as much of it as a smaller
+// terminal shows, in its shape. An image that reaches the terminal's last row would scroll the
+// screen in terminals that put the cursor below an image: it goes out in sixel display mode
+// (no scrolling; the image at the top left), as wide as the terminal, the picture in it.
 PictureFit fit_sixel(const TerminalSize& size);
+
+// How glyphs go out: as UTF-8, or for a terminal whose locale is another charset, as ASCII and
+// the DEC special graphics set (ascii_glyphs.h).
+enum class Charset { Utf8, AsciiGraphics };
 
 // The glyph that a VGA shows for a CP437 byte, as a code point that is never a control
 // character: 0x00, 0x20 and 0xFF are spaces, 0x01-0x1F and 0x7F the picture glyphs.
@@ -38,7 +51,7 @@ void append_utf8(std::string& out, char32_t cp);
 
 class Renderer {
  public:
-  explicit Renderer(ColourDepth depth);
+  explicit Renderer(ColourDepth depth, PaletteControl palette = PaletteControl::None);
 
   void set_size(const TerminalSize& size);  // the next frame is drawn in full
   const TerminalSize& size() const { return size_; }
@@ -49,6 +62,15 @@ class Renderer {
   // draw the next frame in full.
   void invalidate();
   ColourDepth depth() const { return depth_; }
+  PaletteControl palette() const { return palette_; }
+  // Other colours (the terminal's answers came): the next frame is drawn in full. With a
+  // palette control the text colours are the terminal's 16, set to the frame's: the VGA text
+  // colours through the DAC (so that fades follow it), or in mode 13h the VGA's standard ones.
+  void set_colours(ColourDepth depth, PaletteControl palette);
+  void set_charset(Charset charset);
+  Charset charset() const { return charset_; }
+  // A sixel image has gone out in sixel display mode (DECSDM), which the end must leave.
+  bool used_sixel_display_mode() const { return used_display_mode_; }
 
   // Appends to `out` what brings the terminal from the frame drawn last to `frame`, inside one
   // synchronized update. Returns false and appends nothing when the terminal already shows it.
@@ -64,6 +86,9 @@ class Renderer {
 
   bool unchanged(const Frame& frame) const;
   void remember(const Frame& frame);
+  void text_colours(const Frame& frame, TermColour out[16]) const;
+  TermColour margin_colour(const Frame& frame) const;
+  void update_palette(const Frame& frame, std::string& body);
   void build_text(const Frame& frame);
   void build_notice(int needed_rows);
   void build_half_blocks(const Frame& frame);
@@ -73,8 +98,16 @@ class Renderer {
   void place_cursor(const Frame& frame, std::string& body);
   void move_to(int x, int y, std::string& body);
   void put_cell(const Cell& c, std::string& body);
+  void put_glyph(char32_t glyph, std::string& body);
 
   ColourDepth depth_;
+  PaletteControl palette_;
+  Charset charset_ = Charset::Utf8;
+  // The terminal's 16 colours as set (palette control only), each known or not.
+  Rgb palette_shown_[16] = {};
+  bool palette_known_[16] = {};
+  bool graphics_set_ = false;  // G0 is the DEC special graphics set (ESC ( 0)
+  bool used_display_mode_ = false;
   TerminalSize size_;
   bool sixel_ = false;
   bool full_redraw_ = true;
@@ -102,7 +135,9 @@ class Renderer {
 };
 
 // The final text screen for the terminal's normal screen after the program: the lines of
-// pc::final_screen_text (final_screen.h) in this depth's colours, ended by CR LF.
-std::string final_screen_text(const Frame& frame, ColourDepth depth);
+// pc::final_screen_text (final_screen.h) in this depth's colours (the terminal's own 16 are
+// given back first), ended by CR LF, the glyphs in `charset`.
+std::string final_screen_text(const Frame& frame, ColourDepth depth,
+                              Charset charset = Charset::Utf8);
 
 }  // namespace pc::term

@@ -40,16 +40,26 @@ bool sixel_encoder_available() {
 }
 
 bool encode_sixel(const unsigned char* pixels, const unsigned char (*dac)[3], int width, int height,
-                  std::string& out) {
+                  std::string& out, const SixelCanvas& canvas) {
   if (width <= 0 || height <= 0 || !sixel_encoder_available()) return false;
+  int image_w = width, image_h = height, at_x = 0, at_y = 0;
+  if (canvas.width > 0 && canvas.height > 0) {
+    if (canvas.x < 0 || canvas.y < 0 || canvas.x + width > canvas.width ||
+        canvas.y + height > canvas.height)
+      return false;
+    image_w = canvas.width;
+    image_h = canvas.height;
+    at_x = canvas.x;
+    at_y = canvas.y;
+  }
   const SixelModule* module = sixel_module();
   if (!module) return false;
-  std::vector<unsigned char> scaled(static_cast<size_t>(width) * static_cast<size_t>(height));
+  std::vector<unsigned char> scaled(static_cast<size_t>(image_w) * static_cast<size_t>(image_h));
   std::vector<int> source_x(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) source_x[x] = x * 320 / width;
   for (int y = 0; y < height; ++y) {
     const unsigned char* row = pixels + (y * 200 / height) * 320;
-    unsigned char* to = scaled.data() + static_cast<size_t>(y) * width;
+    unsigned char* to = scaled.data() + static_cast<size_t>(y + at_y) * image_w + at_x;
     for (int x = 0; x < width; ++x) to[x] = row[source_x[x]];
   }
   unsigned char palette[256 * 3];
@@ -59,7 +69,7 @@ bool encode_sixel(const unsigned char* pixels, const unsigned char (*dac)[3], in
     palette[i * 3 + 1] = c.g;
     palette[i * 3 + 2] = c.b;
   }
-  return module->encode(scaled.data(), palette, width, height, out);
+  return module->encode(scaled.data(), palette, image_w, image_h, out);
 }
 
 }  // namespace pc::term

@@ -6,20 +6,32 @@
 // has not taken yet stays in memory, one frame's output at most: a frame that is half out is
 // finished first, and meanwhile each newer frame replaces the one waiting behind it, so a slow
 // terminal skips frames but always gets the last one, and the program's clock never waits for
-// it.
+// it. Nor does the device queue frames ahead of the terminal: once it has been found slower
+// than the program (output_pace.h), a frame goes out only when the queue is nearly empty, and
+// frames queued while that was not yet known are dropped and the newest one drawn in full.
 //
 // Input. The terminal's input queue is the keyboard buffer: "is a key there?" looks at the
 // terminal without reading, and only a key the program takes is read, byte by byte up to its
 // end. A key the program leaves when it ends stays for the shell, as keys left in the BIOS
 // buffer did on a PC.
+//
+// Questions. At the start the terminal is asked whether it shows sixel images, and where the
+// environment leaves it open, whether it draws 24-bit colour and lets its palette be set, and
+// the size of its cells (terminal_queries.h); the primary device attributes come last, and
+// until their answer (or for a second) everything the terminal sends is read. While the colours
+// are asked, the first frame waits a moment for the answer, so that the screen is not drawn
+// twice.
 #include "terminal_backend.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -29,7 +41,10 @@
 
 #include "platform/pc/keyboard.h"
 #include "key_decoder.h"
+#include "output_pace.h"
 #include "renderer.h"
+#include "sixel_picture.h"
+#include "terminal_queries.h"
 #include "tty.h"
 
 namespace pc {
@@ -44,8 +59,16 @@ constexpr nanos PRESENT_PERIOD = 1'000'000'000 / 60;
 constexpr nanos ATTRIBUTES_WINDOW = 1'000'000'000;
 // How long the end waits for that answer, so that it does not land on the shell's command line.
 constexpr nanos ATTRIBUTES_GRACE = 150'000'000;
+// How long the first frame waits for the answer about the colours.
+constexpr nanos COLOUR_HOLD = 200'000'000;
 // Output kept for a frame beyond this is given back once the frame is out.
 constexpr size_t OUTPUT_KEEP = 256 * 1024;
+// Frames queued on a slow terminal that would take longer than this to go are dropped, when
+// most of them are older than the frame on its way.
+constexpr nanos DROP_AFTER = 200'000'000;
+constexpr size_t STALE_MIN = 1024;
+// A refused write is tried again after this long at the earliest.
+constexpr nanos RETRY_AFTER = 8'000'000;
 
 nanos monotonic_now() {
   timespec ts{};
@@ -73,7 +96,12 @@ int open_nonblocking_twin(int fd) {
 class TerminalBackend final : public Backend {
  public:
   explicit TerminalBackend(const TerminalOptions& options)
-      : options_(options), renderer_(options.depth) {}
+      : options_(options), renderer_(options.depth, options.palette) {
+    colours_.depth = options.depth;
+    colours_.palette = options.palette;
+    colours_.ask = options.ask_colours;
+    renderer_.set_charset(options.charset);
+  }
 
   ~TerminalBackend() override {
     if (took_ && !restored_) term::tty_give_back();
@@ -85,13 +113,22 @@ class TerminalBackend final : public Backend {
       return false;
     took_ = true;
     frame_fd_ = open_nonblocking_twin(options_.out_fd);
-    renderer_.set_size(query_size());
-    if (options_.ask_attributes) {
-      // Primary device attributes: the answer lists 4 when the terminal shows sixel images.
-      static const char DA1[] = "\x1b[c";
-      term::write_all(options_.out_fd, DA1, sizeof DA1 - 1);
+    term::TerminalSize size = query_size();
+    renderer_.set_size(size);
+    update_restore();
+    unsigned which = 0;
+    if (colours_.ask) which |= term::ASK_COLOUR;
+    // The cell size matters for sixel pictures only; the answer about sixel comes with it.
+    if (options_.ask_attributes && size.cell_width == 0 && term::sixel_encoder_available())
+      which |= term::ASK_CELL_SIZE;
+    if (options_.ask_attributes || which) {
+      // The primary device attributes come last: the answer lists 4 when the terminal shows
+      // sixel images.
+      std::string q = term::questions(which);
+      term::write_all(options_.out_fd, q.data(), q.size());
       attributes_pending_ = true;
       attributes_asked_ = monotonic_now();
+      if (colours_.ask) hold_until_ = attributes_asked_ + COLOUR_HOLD;
     }
     return true;
   }
@@ -106,6 +143,7 @@ class TerminalBackend final : public Backend {
     handle_events();
     latest_.take(frame);
     have_latest_ = true;
+    full_size_known_ = false;
     frame_waiting_ = true;
     send();
   }
@@ -124,7 +162,11 @@ class TerminalBackend final : public Backend {
         if (t < until) until = t > now ? t : now;
       };
       if (decoder_.pending()) no_later_than(decoder_.deadline());
-      if (frame_waiting_ && out_.empty()) no_later_than(next_present_);
+      if (frame_waiting_ && out_.empty()) {
+        nanos at = next_present_ > hold_until_ ? next_present_ : hold_until_;
+        if (pace_.slow()) at = std::max(at, pace_.ready_at(mono));
+        no_later_than(at);
+      }
       if (attributes_pending_) no_later_than(attributes_asked_ + ATTRIBUTES_WINDOW);
       pollfd fds[3];
       nfds_t count = 0;
@@ -137,11 +179,19 @@ class TerminalBackend final : public Backend {
         bool watch = taking_ || attributes_pending_ || !input_seen_;
         fds[count++] = {options_.in_fd, static_cast<short>(watch ? POLLIN : 0), 0};
       }
-      if (!out_.empty() && frame_fd_ >= 0) fds[count++] = {frame_fd_, POLLOUT, 0};
+      // After a refusal the device may say it has room before it has enough to take anything:
+      // it is asked again a little later.
+      if (!out_.empty() && frame_fd_ >= 0) {
+        if (mono >= retry_at_)
+          fds[count++] = {frame_fd_, POLLOUT, 0};
+        else
+          no_later_than(retry_at_);
+      }
       nanos span = until - now;
       timespec timeout{static_cast<time_t>(span / 1'000'000'000),
                        static_cast<long>(span % 1'000'000'000)};
       int r = ppoll(fds, count, &timeout, nullptr);
+      if (r > 0 && (fds[0].revents & POLLIN)) events_ |= term::tty_take_events(true);
       if (r <= 0 || in < 0) continue;
       // A hung-up terminal also reports itself readable, for ever: waiting on goes nowhere.
       if (fds[in].revents & (POLLHUP | POLLERR | POLLNVAL)) terminal_gone();
@@ -189,11 +239,17 @@ class TerminalBackend final : public Backend {
     }
     // What has not gone out is dropped: it was for the alternate screen, which goes now. The
     // sequence that gives the terminal back starts by cancelling a sequence cut short.
+    // On a slow terminal what the device still holds goes too: the screen it draws is left.
+    if (!out_.empty() && sent_ > 0) term::tty_set_output_cut(true);
+    if (pace_.slow() && frame_fd_ >= 0) {
+      tcflush(frame_fd_, TCOFLUSH);
+      term::tty_set_output_cut(true);
+    }
     out_.clear();
     sent_ = 0;
     term::tty_give_back();
     if (keep_screen) {
-      std::string text = term::final_screen_text(final, options_.depth);
+      std::string text = term::final_screen_text(final, colours_.depth, renderer_.charset());
       term::write_all(options_.out_fd, text.data(), text.size());
     }
     if (frame_fd_ >= 0) ::close(frame_fd_);
@@ -212,13 +268,53 @@ class TerminalBackend final : public Backend {
         size.cell_height = ws.ws_ypixel / ws.ws_row;
       }
     }
+    // Where the device does not know the pixels, the terminal's answer tells them.
+    if (size.cell_width <= 0 || size.cell_height <= 0) {
+      if (answers_.cell_width > 0 && answers_.cell_height > 0) {
+        size.cell_width = answers_.cell_width;
+        size.cell_height = answers_.cell_height;
+      } else if (answers_.area_width > 0 && answers_.area_height > 0) {
+        size.cell_width = answers_.area_width / size.cols;
+        size.cell_height = answers_.area_height / size.rows;
+      }
+    }
     return size;
+  }
+
+  // What gives the terminal back besides the modes: its own palette, the ASCII set, the sixel
+  // scrolling mode.
+  void update_restore() {
+    std::string bytes = term::palette_reset(renderer_.palette());
+    if (renderer_.charset() == term::Charset::AsciiGraphics) bytes += "\x1b(B";
+    if (renderer_.used_sixel_display_mode()) bytes += "\x1b[?80l";
+    if (bytes != restore_) term::tty_set_restore(bytes);
+    restore_ = bytes;
+  }
+
+  // The answers are in (or will never come): sixel, cell size, colours.
+  void answers_done() {
+    attributes_pending_ = false;
+    hold_until_ = 0;
+    if (colours_.ask) {
+      colours_ = term::colours_from_answers(colours_, answers_);
+      // The palette is given back on every way out before it is first set.
+      renderer_.set_colours(colours_.depth, colours_.palette);
+      update_restore();
+    }
+    // The cell size may have come with the answers; nothing else of the size changes here.
+    term::TerminalSize size = query_size();
+    const term::TerminalSize& now = renderer_.size();
+    if (size.cols != now.cols || size.rows != now.rows || size.cell_width != now.cell_width ||
+        size.cell_height != now.cell_height)
+      renderer_.set_size(size);
+    frame_waiting_ = have_latest_;
   }
 
   // What the signal handlers reported: a new size, or a redraw after a stop. Either way the
   // newest frame is drawn again in full, also while the program sleeps on a still screen.
   void handle_events() {
-    unsigned events = term::tty_take_events();
+    unsigned events = term::tty_take_events() | events_;
+    events_ = 0;
     if (events & term::TTY_RESIZED) renderer_.set_size(query_size());
     if (events & term::TTY_REDRAW) {
       // The terminal was given back and taken again meanwhile: the rest of a frame that was
@@ -236,6 +332,9 @@ class TerminalBackend final : public Backend {
   // Writes what the terminal has not taken yet, as far as it takes it now. Returns whether all
   // of it is out.
   bool flush_output() {
+    // A refused write is not tried again at once: the device may say it has room before it can
+    // take anything.
+    if (sent_ < out_.size() && frame_fd_ >= 0 && monotonic_now() < retry_at_) return false;
     while (sent_ < out_.size()) {
       if (frame_fd_ < 0) {
         term::write_all(options_.out_fd, out_.data() + sent_, out_.size() - sent_);
@@ -244,10 +343,14 @@ class TerminalBackend final : public Backend {
       ssize_t n = write(frame_fd_, out_.data() + sent_, out_.size() - sent_);
       if (n > 0) {
         sent_ += static_cast<size_t>(n);
+        pace_.wrote(static_cast<size_t>(n), monotonic_now());
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        return false;
+        // A frame half out: the way back must end what it left open.
+        term::tty_set_output_cut(sent_ > 0);
+        refused();
+        return out_.empty();
       } else if (n < 0 && errno == EIO) {
         terminal_gone();
       } else {
@@ -256,8 +359,48 @@ class TerminalBackend final : public Backend {
     }
     out_.clear();
     sent_ = 0;
+    if (!dropped_) term::tty_set_output_cut(false);
     if (out_.capacity() > OUTPUT_KEEP) out_.shrink_to_fit();
     return true;
+  }
+
+  // The device refused a write: the terminal is slower than the output. Once its rate is known,
+  // frames queued before the one on its way that would hold it up are dropped, and the newest
+  // frame is drawn in full.
+  void refused() {
+    nanos now = monotonic_now();
+    retry_at_ = now + RETRY_AFTER;
+    if (!pace_.slow() && pace_.capacity() == 0) {
+      // Measured on a pseudo-terminal of our own; where none opens, a typical one.
+      size_t capacity = term::pty_queue_capacity();
+      pace_.set_capacity(capacity > 0 ? capacity : 16384);
+    }
+    pace_.refused(now, sent_);
+    size_t queued = pace_.queued(now);
+    if (!have_latest_ || pace_.rate() <= 0 || pace_.drain_time(now) < DROP_AFTER ||
+        queued < sent_ + STALE_MIN)
+      return;
+    // Dropping is worth it only where what is dropped is more than drawing the newest frame in
+    // full costs (measured once a frame: refusals may come every few milliseconds).
+    if (!full_size_known_) {
+      term::Renderer fresh = renderer_;
+      fresh.invalidate();
+      std::string full;
+      fresh.render(latest_.frame, full);
+      full_size_ = full.size();
+      full_size_known_ = true;
+    }
+    if (queued - sent_ < full_size_ + STALE_MIN) return;
+    tcflush(frame_fd_, TCOFLUSH);
+    pace_.flushed(now);
+    out_.clear();
+    sent_ = 0;
+    // The terminal may have been left in the middle of a sequence: the next frame cancels it.
+    dropped_ = true;
+    term::tty_set_output_cut(true);
+    renderer_.invalidate();
+    frame_waiting_ = have_latest_;
+    next_present_ = 0;
   }
 
   // Sends what is due: the rest of the frame on its way, then the newest frame once the
@@ -266,8 +409,28 @@ class TerminalBackend final : public Backend {
     if (!flush_output() || !frame_waiting_) return;
     nanos t = monotonic_now();
     if (t < next_present_) return;  // the slot's frame will be the newest one then
+    if (t < hold_until_) return;    // the colours are about to be known
+    if (pace_.slow()) {
+      // A device that counts what it holds says so; else the estimate.
+      int held = 0;
+      if (!queue_uncounted_ && ioctl(frame_fd_, TIOCOUTQ, &held) == 0 && held > 0) {
+        queue_counted_ = true;
+        pace_.counted(static_cast<size_t>(held), t);
+      } else if (!queue_counted_) {
+        queue_uncounted_ = true;
+      }
+      if (pace_.ready_at(t) > t) return;  // the terminal has a frame to show yet
+    }
     frame_waiting_ = false;
-    if (!renderer_.render(latest_.frame, out_)) return;
+    if (dropped_) out_.assign(1, 0x18);  // CAN: ends what the dropped output left open
+    if (!renderer_.render(latest_.frame, out_)) {
+      out_.clear();
+      return;
+    }
+    dropped_ = false;
+    if (pace_.slow()) pace_.frame_sent(t);
+    if (renderer_.used_sixel_display_mode() && restore_.find("?80l") == std::string::npos)
+      update_restore();
     // On schedule: the next slot a period on. After a pause: a period from now, no burst.
     next_present_ =
         t - next_present_ >= PRESENT_PERIOD ? t + PRESENT_PERIOD : next_present_ + PRESENT_PERIOD;
@@ -288,7 +451,7 @@ class TerminalBackend final : public Backend {
   // BIOS buffer. Returns whether a key arrived.
   bool read_keys() {
     if (attributes_pending_ && monotonic_now() >= attributes_asked_ + ATTRIBUTES_WINDOW)
-      attributes_pending_ = false;
+      answers_done();
     if (attributes_pending_) return read_all();
     if (taking_) return read_one_key();
     // Bytes read while the answer was awaited may still wait for their time to run out.
@@ -351,10 +514,13 @@ class TerminalBackend final : public Backend {
       if (d.kind == Decoded::KEY) {
         keyboard_push(d.word);  // a full buffer drops the key, as the BIOS does
         key = true;
+      } else if (d.kind == Decoded::REPORT) {
+        term::take_report(d.report, answers_);
       } else if (d.kind == Decoded::DEVICE_ATTRIBUTES) {
-        attributes_pending_ = false;
+        answers_.attributes_answered = true;
+        answers_.attributes = d.attributes;
         renderer_.set_sixel((d.attributes & (1u << 4)) != 0);
-        frame_waiting_ = have_latest_;
+        answers_done();
       }
     }
     if (key) {
@@ -378,10 +544,23 @@ class TerminalBackend final : public Backend {
   bool took_ = false;
   bool restored_ = false;
   bool input_closed_ = false;
-  bool taking_ = false;      // the program waits for a key: read up to the end of one
-  bool input_seen_ = false;  // input waits that the program has been told of
-  bool attributes_pending_ = false;
+  bool taking_ = false;              // the program waits for a key: read up to the end of one
+  bool input_seen_ = false;          // input waits that the program has been told of
+  bool attributes_pending_ = false;  // the answers are awaited: all input is read
   nanos attributes_asked_ = 0;
+  nanos hold_until_ = 0;  // the first frame waits for the colours until then
+  unsigned events_ = 0;   // events taken while waiting, handled at the next look
+  term::OutputPace pace_;
+  nanos retry_at_ = 0;    // a refused write is not tried again before
+  bool dropped_ = false;  // queued output was dropped: the next frame starts with CAN
+  size_t full_size_ = 0;  // the newest frame drawn in full, in bytes, when known
+  bool full_size_known_ = false;
+  // Whether the device counts its queue (TIOCOUTQ): known once it has given a count, or found
+  // to give none while slow.
+  bool queue_counted_ = false, queue_uncounted_ = false;
+  term::TerminalAnswers answers_;
+  term::ColourSetting colours_;
+  std::string restore_;  // what tty_set_restore was given
 };
 
 }  // namespace
@@ -396,9 +575,21 @@ std::unique_ptr<Backend> make_terminal_backend(std::string& error) {
   TerminalOptions options;
   options.in_fd = STDIN_FILENO;
   options.out_fd = STDOUT_FILENO;
-  if (!term::detect_colour_depth(std::getenv("VIEWER_COLOR"), std::getenv("COLORTERM"),
-                                 std::getenv("TERM"), options.depth, error))
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  term::ColourSetting colours;
+  if (!term::choose_colours(std::getenv("VIEWER_COLOR"), std::getenv("COLORTERM"),
+                            std::getenv("TERM"), set("TMUX"), set("STY"), colours, error))
     return nullptr;
+  options.depth = colours.depth;
+  options.palette = colours.palette;
+  options.ask_colours = colours.ask;
+  // The locale's charset (setlocale was called at the start): UTF-8, or anything else.
+  const char* codeset = nl_langinfo(CODESET);
+  options.charset = codeset && std::strcmp(codeset, "UTF-8") == 0 ? term::Charset::Utf8
+                                                                  : term::Charset::AsciiGraphics;
   return make_terminal_backend(options, error);
 }
 

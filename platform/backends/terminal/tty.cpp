@@ -18,10 +18,17 @@ namespace {
 
 // Alternate screen, autowrap off, cursor hidden, default colours, cleared.
 const char ENTER[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
-// CAN first: it ends a control sequence that an interrupted frame may have left open.
-const char LEAVE[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+// Where a frame was cut short: CAN ends a control sequence that it may have left open, and the
+// synchronized update ends. A frame that went out whole ended its own.
+const char LEAVE_CUT[] = "\x18\x1b[?2026l";
+const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?7h";
+const char LEAVE_SCREEN[] = "\x1b[?1049l";
 
 volatile sig_atomic_t taken = 0;
+volatile sig_atomic_t output_cut = 0;
+// What else gives the terminal back (tty_set_restore): written before the normal screen.
+char restore_bytes[256];
+volatile sig_atomic_t restore_size = 0;
 int in_fd = -1, out_fd = -1;
 termios saved_modes{}, raw_modes{};
 int pipe_read = -1, pipe_write = -1;
@@ -52,8 +59,17 @@ void leave_screen() {
   // that: it was for the alternate screen, which goes now, so it is dropped. The sequences
   // start by cancelling one cut short.
   pollfd p{out_fd, POLLOUT, 0};
-  if (poll(&p, 1, 0) == 0) tcflush(out_fd, TCOFLUSH);
+  bool cut = output_cut != 0;
+  if (poll(&p, 1, 0) == 0) {
+    tcflush(out_fd, TCOFLUSH);
+    cut = true;
+  }
+  if (cut) write_all(out_fd, LEAVE_CUT, sizeof LEAVE_CUT - 1);
   write_all(out_fd, LEAVE, sizeof LEAVE - 1);
+  int extra = restore_size;
+  if (extra > 0) write_all(out_fd, restore_bytes, static_cast<size_t>(extra));
+  write_all(out_fd, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
+  output_cut = 0;
   tcsetattr(in_fd, TCSANOW, &saved_modes);
 }
 
@@ -197,6 +213,8 @@ bool tty_take(int in, int out, bool handle_signals, std::string& error) {
     return false;
   }
   events.store(0);
+  output_cut = 0;
+  restore_size = 0;
   taken = 1;
   if (!atexit_registered) {
     std::atexit(at_exit);
@@ -229,10 +247,24 @@ void tty_give_back() {
 
 bool tty_taken() { return taken != 0; }
 
+void tty_set_output_cut(bool cut) { output_cut = cut ? 1 : 0; }
+
+bool tty_set_restore(const std::string& bytes) {
+  if (bytes.size() > sizeof restore_bytes) return false;
+  // A handler that runs meanwhile sees the old bytes or none, never half of the new ones.
+  restore_size = 0;
+  std::memcpy(restore_bytes, bytes.data(), bytes.size());
+  restore_size = static_cast<sig_atomic_t>(bytes.size());
+  return true;
+}
+
 int tty_event_fd() { return pipe_read; }
 
-unsigned tty_take_events() {
-  if (pipe_read >= 0) {
+unsigned tty_take_events(bool pipe_readable) {
+  // The pipe is read only when something was posted (the handlers set the bits before they
+  // write), or when a wait found it readable: no read that finds nothing, in the loop of a
+  // program that waits a frame at a time.
+  if (pipe_read >= 0 && (pipe_readable || events.load() != 0)) {
     char buf[64];
     while (read(pipe_read, buf, sizeof buf) > 0) {
     }

@@ -20,10 +20,19 @@ namespace pc::term {
 // A signal that was ignored when the program started (nohup) stays ignored.
 bool tty_take(int in_fd, int out_fd, bool handle_signals, std::string& error);
 
-// Gives the terminal back: synchronized output off, colours reset, cursor visible, autowrap
-// on, the normal screen, the saved modes; removes the handlers. Does nothing when not taken.
+// Gives the terminal back: a sequence cut short cancelled and synchronized output off (only
+// where output was cut, tty_set_output_cut), colours reset, cursor visible, autowrap on, what
+// tty_set_restore names, the normal screen, the saved modes; removes the handlers. Does
+// nothing when not taken.
 void tty_give_back();
 bool tty_taken();
+
+// Whether output has been cut short in the middle of a frame (the backend's own writes):
+// then the way back starts by ending what the frame left open.
+void tty_set_output_cut(bool cut);
+// More to send on every way out, before the normal screen (the terminal's own palette back,
+// the DEC graphics set left): up to 256 bytes; false when longer. Empty until set.
+bool tty_set_restore(const std::string& bytes);
 
 // The read end of the self-pipe that the handlers write to (readable when events wait), or -1.
 int tty_event_fd();
@@ -32,8 +41,9 @@ enum TtyEvent : unsigned {
   TTY_RESIZED = 1,  // SIGWINCH: read the size again
   TTY_REDRAW = 2,   // the program continued after a stop: the screen must be drawn in full
 };
-// Takes the events posted since the last call and empties the self-pipe.
-unsigned tty_take_events();
+// Takes the events posted since the last call and empties the self-pipe; reads it only when
+// events were posted or `pipe_readable` (a poll found it so).
+unsigned tty_take_events(bool pipe_readable = false);
 
 // Writes all of `data`, going on after signals, short writes and a full non-blocking
 // descriptor. Returns false when the descriptor fails.
