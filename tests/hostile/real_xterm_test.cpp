@@ -130,7 +130,10 @@ class VirtualDisplay {
  public:
   VirtualDisplay() {
     number_ = 60 + static_cast<int>(getpid() % 200);
-    name_ = ":" + std::to_string(number_);
+    // Formatted: GCC 12 at -O3 warns of ":" + std::to_string(n) (a false -Wrestrict).
+    char name[16];
+    std::snprintf(name, sizeof name, ":%d", number_);
+    name_ = name;
     pid_ = spawn({"Xvfb", name_, "-screen", "0", "800x600x24", "-nolisten", "tcp", "-br"},
                  {"PATH=/usr/bin:/bin"});
     std::string socket = "/tmp/.X11-unix/X" + std::to_string(number_);

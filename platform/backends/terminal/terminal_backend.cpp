@@ -416,8 +416,8 @@ class TerminalBackend final : public Backend {
       if (!queue_uncounted_ && ioctl(frame_fd_, TIOCOUTQ, &held) == 0 && held > 0) {
         queue_counted_ = true;
         pace_.counted(static_cast<size_t>(held), t);
-      } else if (!queue_counted_) {
-        queue_uncounted_ = true;
+      } else if (!queue_counted_ && pace_.queued(t) > STALE_MIN) {
+        queue_uncounted_ = true;  // it holds something, by the estimate, and says nothing
       }
       if (pace_.ready_at(t) > t) return;  // the terminal has a frame to show yet
     }
