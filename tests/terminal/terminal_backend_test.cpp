@@ -220,23 +220,27 @@ TEST(TerminalBackend, ATerminalThatTakesNothingNeverHoldsTheProgramUp) {
   program.join();
 
   // The terminal catches up: it gets whole frames, fewer than were presented, the last one
-  // among them.
+  // among them. A terminal found slow is sent the last frame once its queue has drained, which
+  // may take a while on a loaded machine: the reading goes on until that frame is there.
+  auto last_row = [](int y) {
+    std::string want;
+    for (int x = 0; x < 80; ++x) want += static_cast<char>('A' + (59 + x + y) % 26);
+    return want;
+  };
   std::string out;
-  for (int quiet = 0; quiet < 3;) {
-    std::string more = f.pty.read_output(30);
+  auto caught_up = [&] {
+    ScreenModel seen(80, 25);
+    return seen.run(out) && !seen.in_sync() && seen.row_text(24) == last_row(24);
+  };
+  for (int ms = 0; ms < 10000 && !caught_up(); ms += 50) {
+    out += f.pty.read_output(30);
     f.wait_ms(20);
-    quiet = more.empty() ? quiet + 1 : 0;
-    out += more;
   }
   ScreenModel m(80, 25);
   ASSERT_TRUE(m.run(out)) << m.error();
   EXPECT_FALSE(m.in_sync());
   EXPECT_LT(m.sync_updates(), 60);
-  for (int y = 0; y < 25; ++y) {
-    std::string want;
-    for (int x = 0; x < 80; ++x) want += static_cast<char>('A' + (59 + x + y) % 26);
-    EXPECT_EQ(m.row_text(y), want) << "row " << y;
-  }
+  for (int y = 0; y < 25; ++y) EXPECT_EQ(m.row_text(y), last_row(y)) << "row " << y;
 }
 
 // A terminal that takes 10,000 bytes a second (a serial line, a poor link) while the program
