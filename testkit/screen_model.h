@@ -221,25 +221,25 @@ class ScreenModel {
       return true;
     }
     if (body.rfind("4;", 0) != 0) return fail("unknown OSC " + body);
-    // 4;n;spec[;n;spec...]
+    // 4;n;colour[;n;colour...]
     size_t p = 2;
     while (p < body.size()) {
       size_t semi = body.find(';', p);
       if (semi == std::string::npos) return fail("bad OSC 4 " + body);
       int n = std::atoi(body.substr(p, semi - p).c_str());
       size_t next = body.find(';', semi + 1);
-      std::string spec =
+      std::string colour =
           body.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1);
-      if (spec == "?") {
+      if (colour == "?") {
         questions_.push_back("OSC 4;" + std::to_string(n) + ";?");
-      } else if (spec.size() == 12 && spec.rfind("rgb:", 0) == 0 && n >= 0 && n < 256) {
+      } else if (colour.size() == 12 && colour.rfind("rgb:", 0) == 0 && n >= 0 && n < 256) {
         if (n < 16) {
-          palette_[n] = hex_colour(spec, 4, 2);
+          palette_[n] = hex_colour(colour, 4, 2);
           palette_changed_[n] = true;
           ++palette_sets_;
         }
       } else {
-        return fail("bad OSC 4 colour " + spec);
+        return fail("bad OSC 4 colour " + colour);
       }
       p = next == std::string::npos ? body.size() : next + 1;
     }

@@ -9,19 +9,14 @@
 #include <utility>
 
 #include "tests/support/test_support.h"
+#include "testkit/run_command.h"
 
 namespace {
 
 // Runs the built viewer in the current directory; its exit status and standard output.
 std::pair<int, std::string> viewer(const std::string& args) {
   std::string command = "'" BUILD_ROOT "/viewer/viewer' " + args + " 2>&1 </dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return testkit::run_command(command);
 }
 
 TEST(ViewerCommandLine, IceAndSauceReachThePictureAndTheStateSaysSo) {

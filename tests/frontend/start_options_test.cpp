@@ -22,6 +22,7 @@
 #include "viewer/base/viewer_state.h"
 #include "viewer/catalogue/catalogue.h"
 #include "viewer/frontend/menu.h"
+#include "testkit/run_command.h"
 
 namespace {
 
@@ -199,13 +200,8 @@ TEST_F(StartOptions, RefusedValuesAndConflictsSayWhy) {
 
 std::string run_viewer(const std::string& args) {
   std::string command = "'" VIEWER "' --headless " + args + " 2>&1 </dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  out += "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
+  auto [status, out] = testkit::run_command(command);
+  out.append("status ").append(std::to_string(status)).append("\n");
   return out;
 }
 

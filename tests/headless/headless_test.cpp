@@ -12,6 +12,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
 #include "tests/support/test_support.h"
+#include "testkit/run_command.h"
 
 namespace {
 
@@ -168,13 +169,7 @@ TEST(Dumps, StateSaysIceCellsAndShapeOnlyWhenTheyAreSet) {
 std::pair<int, std::string> run_probe(const std::string& args,
                                       const std::string& program = PCPROBE) {
   std::string command = "'" + program + "' " + args + " 2>&1 </dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return testkit::run_command(command);
 }
 
 TEST(CommandLine, HeadlessRunsScriptsAndPrintsDumps) {
