@@ -41,6 +41,8 @@
   // null: the bundled pack; else the pack's entries, [{ path, data }] (and `raw`, a ZIP
   // entry's path as the program gets it)
   let files = null;
+  // null, or several packs: [{ folder, entries }], each entry as in `files`
+  let shelf = null;
 
   function say(text) { status.textContent = text; }
 
@@ -117,7 +119,7 @@
     again.hidden = true;
     oxil.state = 'running';
     oxil.status = null;
-    const args = files ? ['--entries', '/pack'] : ['--folder', '/art'];
+    const args = files ? ['--entries', '/pack'] : shelf ? ['--folder', '/shelf', '--shelf'] : ['--folder', '/art'];
     if (params.has('keys')) args.push('--keys', params.get('keys'));
     if (!loader) {
       for (const name of ['display', 'lines', 'speed', 'mask', 'column'])
@@ -127,7 +129,7 @@
     if (!loader && asDrawn.sauce) args.push('--sauce');
     oxil.args = args;
     shape = 0;
-    const given = files;
+    const given = files ? [['/pack', files]] : shelf ? shelf.map(({ folder, entries }) => [`/shelf/${folder}`, entries]) : [];
     const module = {
       print: (t) => console.log(t),
       printErr: (t) => { console.warn(t); module.oxilError = t; },
@@ -143,31 +145,47 @@
       },
       oxilPlayTune: (bytes, loop) => { if (module === current && window.oxilTune) window.oxilTune.play(bytes, loop); },
       oxilStopTune: () => { if (window.oxilTune) window.oxilTune.stop(); },
-      // The entries go in under their numbers, their paths in a list (platform/dos/web_volume.cpp).
-      preRun: [() => {
-        if (!given) return;
-        module.FS.mkdir('/pack');
-        const paths = [];
-        given.forEach(({ path, raw, data }, i) => {
-          module.FS.writeFile(`/pack/${i}`, data);
-          paths.push(raw || new TextEncoder().encode(path), new Uint8Array(1));
-        });
-        const list = new Uint8Array(paths.reduce((n, p) => n + p.length, 0));
-        paths.reduce((at, p) => { list.set(p, at); return at + p.length; }, 0);
-        module.FS.writeFile('/pack/paths', list);
-      }],
     };
     current = module;
-    (loader ? createLoader : createViewer)(module).then((m) => {
+    (loader ? createLoader : createViewer)(module).then(async (m) => {
+      if (shelf) m.FS.mkdir('/shelf');
+      for (const [folder, entries] of given) await writeEntries(m, folder, entries);
       if (m !== current) return;
       stage.focus();
       m.callMain(args);
     }, (err) => {
       oxil.state = 'failed';
-      say(`${programName} could not load: ${err}`);
+      // From a file:// address the browser fetches none of the program's files.
+      const hint = location.protocol === 'file:' ? ' (opened as a file: open oxil-viewer.html, the page as one file, or serve this folder)' : '';
+      say(`${programName} could not load: ${err}${hint}`);
     });
   }
   again.addEventListener('click', run);
+
+  // The entries go into `folder` under their numbers, their paths in a list, `paths`
+  // (platform/dos/web_volume.cpp). The file system takes the buffers as they are (canOwn), and
+  // the writing gives the page's thread back every few milliseconds.
+  async function writeEntries(module, folder, entries) {
+    const FS = module.FS;
+    FS.mkdir(folder);
+    const encoder = new TextEncoder();
+    const paths = [];
+    let slice = performance.now();
+    for (let i = 0; i < entries.length; i++) {
+      const { path, raw, data } = entries[i];
+      // An entry that could not be read has no file: the program finds it unreadable.
+      if (data) FS.writeFile(`${folder}/${i}`, data, { canOwn: true });
+      paths.push(raw || encoder.encode(path), new Uint8Array(1));
+      if (performance.now() - slice > 8) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        if (module !== current) return;
+        slice = performance.now();
+      }
+    }
+    const list = new Uint8Array(paths.reduce((n, p) => n + p.length, 0));
+    paths.reduce((at, p) => { list.set(p, at); return at + p.length; }, 0);
+    FS.writeFile(`${folder}/paths`, list, { canOwn: true });
+  }
   if (asDrawnBox) {
     asDrawnBox.checked = asDrawn.ice && asDrawn.sauce;
     asDrawnBox.addEventListener('change', () => {
@@ -183,52 +201,61 @@
     return bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4;
   }
 
-  // Each entry of a ZIP's central directory: its name as the bytes stored (fflate gives it
-  // decoded) and whether a DOS or Windows archiver made it.
-  function storedNames(bytes) {
-    const names = new Map();
-    const dv = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    let end = bytes.length - 22;
-    while (end >= 0 && dv.getUint32(end, true) !== 0x06054b50) end--;
-    if (end < 0) return names;
-    let at = dv.getUint32(end + 16, true);
-    for (let n = dv.getUint16(end + 10, true); n > 0 && at + 46 <= bytes.length; n--) {
-      if (dv.getUint32(at, true) !== 0x02014b50) break;
-      const length = dv.getUint16(at + 28, true);
-      const raw = bytes.slice(at + 46, at + 46 + length);
-      const utf8 = (dv.getUint16(at + 8, true) & 0x800) !== 0;
-      const name = utf8 ? new TextDecoder().decode(raw) : String.fromCharCode(...raw);
-      names.set(name, { raw, dos: bytes[at + 5] === 0 });
-      at += 46 + length + dv.getUint16(at + 30, true) + dv.getUint16(at + 32, true);
-    }
-    return names;
+  // --- Unzipping, in a worker (unzip-worker.js) ----------------------------------------
+  // The worker expands a ZIP piece by piece within the bounds of the program's archive rules
+  // (archive-rules.js, made from its C++ header) and sends the entries back in batches, their
+  // buffers moved, not copied. One worker a ZIP: a new pack ends the one still unzipping.
+  // The page as one file carries the worker's script in #unzip-worker-source.
+  let unzipping = null;
+  function newUnzipWorker() {
+    const inline = document.getElementById('unzip-worker-source');
+    if (!inline) return new Worker('unzip-worker.js');
+    return new Worker(URL.createObjectURL(new Blob([inline.textContent], { type: 'text/javascript' })));
   }
-
-  // A ZIP's entries with their paths as libarchive reads them on the desktop: the stored bytes,
-  // and, for an entry of a DOS or Windows archiver whose path has no '/', '\' as the folder
-  // separator.
-  function unzip(bytes) {
-    const names = storedNames(bytes);
-    const out = fflate.unzipSync(bytes, { filter: (f) => !f.name.endsWith('/') });
-    return Object.entries(out).map(([name, data]) => {
-      const stored = names.get(name);
-      let raw = stored ? stored.raw : new TextEncoder().encode(name);
-      if (stored && stored.dos && !raw.includes(0x2f) && raw.includes(0x5c)) raw = raw.map((b) => (b === 0x5c ? 0x2f : b));
-      return { path: name, raw, data };
+  // A ZIP's entries, [{ path, raw, data }]: `zip` is a Blob or an ArrayBuffer (moved).
+  function unzip(zip) {
+    if (unzipping) unzipping.terminate();
+    const worker = (unzipping = newUnzipWorker());
+    return new Promise((resolve, reject) => {
+      const entries = [];
+      const end = (then, value) => {
+        worker.terminate();
+        if (unzipping === worker) unzipping = null;
+        then(value);
+      };
+      worker.onmessage = (e) => {
+        if (e.data.entries) entries.push(...e.data.entries);
+        else if (e.data.done) end(resolve, entries);
+        else end(reject, new Error(e.data.error));
+      };
+      worker.onerror = (e) => { e.preventDefault(); end(reject, new Error(e.message || 'the unzipping failed')); };
+      worker.postMessage({ id: 1, zip, rules: self.oxilArchiveRules }, zip instanceof ArrayBuffer ? [zip] : []);
     });
   }
 
-  // Opens a pack from Files (picked or dropped): one ZIP is unpacked, anything else taken as
-  // the files of a folder. `paths` gives each file's path inside a dropped folder.
+  // Opens a pack from Files (picked or dropped): one ZIP is unpacked, several ZIPs (or a folder
+  // of them) become a shelf of packs, anything else is taken as the files of a folder. `path`
+  // gives each file's path inside a dropped folder.
+  const zipName = (file) => /\.zip$/i.test(file.name);
   async function openFiles(list, label) {
     try {
-      let pack = [];
-      if (list.length === 1 && /\.zip$/i.test(list[0].file.name)) {
-        pack = unzip(new Uint8Array(await list[0].file.arrayBuffer()));
+      if (list.length === 1 && zipName(list[0].file)) {
+        use(await unzip(list[0].file), label);
+      } else if (list.length > 1 && list.every(({ file }) => zipName(file))) {
+        const shelf = [];
+        for (const { file } of list) {
+          try {
+            shelf.push({ name: file.name, entries: await unzip(file) });
+          } catch (err) {
+            throw new Error(`${file.name}: ${err.message || err}`);
+          }
+        }
+        useShelf(shelf, label);
       } else {
+        const pack = [];
         for (const { file, path } of list) pack.push({ path, data: new Uint8Array(await file.arrayBuffer()) });
+        use(pack, label);
       }
-      use(pack, label);
     } catch (err) {
       say(`Cannot open ${label}: ${err.message || err}`);
     }
@@ -236,9 +263,26 @@
 
   function use(pack, label) {
     files = pack;
+    shelf = null;
     oxil.pack = label;
     oxil.files = pack.map((e) => e.path).sort();
     say(`${label}: ${pack.length} files`);
+    run();
+  }
+
+  // Several packs: each a folder of the shelf named after its ZIP (made unique).
+  function useShelf(packs, label) {
+    const taken = new Set();
+    shelf = packs.map(({ name, entries }) => {
+      let folder = name;
+      for (let n = 2; taken.has(folder); n++) folder = `${name} (${n})`;
+      taken.add(folder);
+      return { folder, entries };
+    });
+    files = null;
+    oxil.pack = label;
+    oxil.files = shelf.flatMap(({ folder, entries }) => entries.map((e) => `${folder}/${e.path}`)).sort();
+    say(`${label}: ${shelf.length} packs`);
     run();
   }
 
@@ -254,7 +298,7 @@
       if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
       const bytes = new Uint8Array(await response.arrayBuffer());
       if (!isZip(bytes)) throw new Error('not a ZIP file');
-      use(unzip(bytes), name);
+      use(await unzip(bytes.buffer), name);
     } catch (err) {
       oxil.state = 'failed';
       say(`Cannot open ${name}: ${err.message || err}`);
@@ -307,6 +351,14 @@
       e.target.value = '';
     });
   }
+
+  // The site's service worker keeps its files for a visit without a network (sw.js); a page
+  // opened as a file has none.
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    navigator.serviceWorker.register('sw.js').catch((err) => console.warn(`No offline copy: ${err}`));
+  }
+  // The running program's file system, for the tests: what the page handed over.
+  oxil.fileSystem = () => (current ? current.FS : null);
 
   fit();
   if (params.has('pack') && !loader) openAddress(params.get('pack'));
