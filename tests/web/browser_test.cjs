@@ -166,6 +166,10 @@ async function main() {
   const big = {};
   for (let i = 0; i < 41; i++) big[`Z${i}.ANS`] = [new Uint8Array(1 << 20).fill(i + 1), { level: 9 }];
   fs.writeFileSync(path.join(www, 'big.zip'), fflate.zipSync(big));
+  const lying = writeLyingZips(www);
+  // A second small pack for a shelf of two.
+  fs.writeFileSync(path.join(www, 'second-pack.zip'), fflate.zipSync({
+    'PLANET.ANS': fs.readFileSync(path.join(art, 'PLANET.ANS')), 'docs/README.TXT': Buffer.from('a second pack\r\n') }));
   const packExpected = path.join(tmp, 'pack-expected');
   fs.mkdirSync(packExpected);
   execFileSync(renderScreenshots, ['--art', packDir, '--out', packExpected], { stdio: 'inherit' });
@@ -325,7 +329,11 @@ async function main() {
     files = await page.evaluate(() => window.oxil.files);
     check(!diff && JSON.stringify(files) === JSON.stringify([...packFiles].sort()), `picked files show as a pack ${diff}`);
 
+    await lyingZipTests(page, base, www, renderScreenshots, lying);
+    await shelfTest(page, base, www);
     check(errors.length === 0, `no errors in the page ${errors.join('; ')}`);
+    await offlineTest(browser, site, readPng(path.join(expected, 'menu.png')));
+    await oneFileTest(browser, site, www, readPng(path.join(expected, 'menu.png')), readPng(path.join(zipExpected, 'menu.png')));
 
     if (figures) {
       const wasm = fs.readFileSync(path.join(site, 'oxil-viewer.wasm'));
@@ -357,6 +365,213 @@ async function main() {
     process.exit(1);
   }
   console.log('all browser checks passed');
+}
+
+// --- ZIPs that lie about their sizes ----------------------------------------------------
+// A ZIP of deflated members written by hand, so that its headers can claim any sizes:
+// members [{ name, data (deflated), claimed (the uncompressed size the headers give) }].
+function handZip(members) {
+  const locals = [], centrals = [];
+  let at = 0;
+  for (const m of members) {
+    const name = Buffer.from(m.name);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0); local.writeUInt16LE(20, 4); local.writeUInt16LE(8, 8);
+    local.writeUInt32LE(m.data.length, 18); local.writeUInt32LE(m.claimed, 22); local.writeUInt16LE(name.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014b50, 0); central.writeUInt16LE(20, 4); central.writeUInt16LE(20, 6);
+    central.writeUInt16LE(8, 10); central.writeUInt32LE(m.data.length, 20); central.writeUInt32LE(m.claimed, 24);
+    central.writeUInt16LE(name.length, 28); central.writeUInt32LE(at, 42);
+    locals.push(local, name, m.data);
+    centrals.push(central, name);
+    at += 30 + name.length + m.data.length;
+  }
+  const directory = Buffer.concat(centrals);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(members.length, 8); end.writeUInt16LE(members.length, 10);
+  end.writeUInt32LE(directory.length, 12); end.writeUInt32LE(at, 16);
+  return Buffer.concat([...locals, directory, end]);
+}
+
+// lying.zip: 300 MiB of zeros (past the archive's bound) in a member whose headers claim 1000
+// bytes. lying-64.zip: within the bound, lying both ways: 64 MiB in a member that claims 1000
+// bytes, and a few bytes of art in one that claims 4 GiB.
+function writeLyingZips(www) {
+  const zeros = (mib) => zlib.deflateRawSync(Buffer.alloc(mib << 20), { level: 9 });
+  const art = fs.readFileSync(path.join(root, 'examples/art/PLANET.ANS'));
+  fs.writeFileSync(path.join(www, 'lying.zip'), handZip([{ name: 'LIE.ANS', data: zeros(300), claimed: 1000 }]));
+  fs.writeFileSync(path.join(www, 'lying-64.zip'), handZip([
+    { name: 'BIG.ANS', data: zeros(64), claimed: 1000 },
+    { name: 'SMALL.ANS', data: zlib.deflateRawSync(art), claimed: 0xffffffff }]));
+  return { refused: path.join(www, 'lying.zip'), within: path.join(www, 'lying-64.zip') };
+}
+
+// The longest main-thread task (PerformanceObserver 'longtask': those of 50 ms and more) while
+// `open` runs in the page and until `done` holds there: 0 when none took 50 ms.
+async function longestTask(page, open, done, ms = 60000) {
+  await page.evaluate(() => {
+    window.oxilLongTasks = [];
+    window.oxilLongTaskObserver = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.oxilLongTasks.push(e.duration);
+    });
+    window.oxilLongTaskObserver.observe({ entryTypes: ['longtask'] });
+  });
+  await open();
+  await page.waitForFunction(done, { timeout: ms });
+  // The observer reports a task after it ends.
+  await new Promise((r) => setTimeout(r, 200));
+  return page.evaluate(() => {
+    window.oxilLongTaskObserver.disconnect();
+    return Math.max(0, ...window.oxilLongTasks);
+  });
+}
+
+// Drops the ZIPs named (files beside the page) onto the running viewer.
+function dropZips(page, names) {
+  return page.evaluate(async (names) => {
+    const dt = new DataTransfer();
+    for (const name of names) dt.items.add(new File([await (await fetch(name)).arrayBuffer()], name));
+    document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, names);
+}
+
+async function runningViewer(page, base) {
+  await page.goto(`${base}/index.html`);
+  await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 30000 });
+}
+
+// The lying ZIP is refused with the desktop's words for the same file, named in the address
+// and dropped, and while it is unzipped the page's thread stays free: the unzipping runs in a
+// worker and stops at the bound. The margin is wide for a loaded machine; the figures hold
+// the goal of 50 ms.
+const LONGEST_TASK_MARGIN_MS = 400;
+async function lyingZipTests(page, base, www, renderScreenshots, lying) {
+  let desktop = '';
+  try {
+    execFileSync(renderScreenshots, ['--art', lying.refused, '--out', path.join(www, 'unused')], { stdio: 'pipe' });
+  } catch (e) {
+    desktop = e.stderr.toString().split('\n')[0];
+  }
+  const words = desktop.startsWith(`${lying.refused}: `) ? desktop.slice(lying.refused.length + 2) : '';
+  check(/256 MiB/.test(words), `the desktop refuses lying.zip: "${desktop}"`);
+
+  await page.goto(`${base}/index.html?pack=lying.zip`);
+  await page.waitForFunction(() => window.oxil.state === 'failed', { timeout: 60000 });
+  let text = await page.$eval('#status', (e) => e.textContent);
+  check(words && text === `Cannot open lying.zip: ${words}`, `?pack=lying.zip is refused with the desktop's words: "${text}"`);
+
+  await runningViewer(page, base);
+  const longest = await longestTask(page, () => dropZips(page, ['lying.zip']),
+    () => /^Cannot open/.test(document.getElementById('status').textContent));
+  text = await page.$eval('#status', (e) => e.textContent);
+  const still = await page.evaluate(() => window.oxil.state === 'running' && window.oxil.args.includes('/art'));
+  check(text === `Cannot open lying.zip: ${words}` && still && longest < LONGEST_TASK_MARGIN_MS,
+    `a dropped lying.zip is refused ("${text}"), the viewer goes on, the longest task ${longest.toFixed(0)} ms`);
+
+  // Within the bound the lies do no harm: the page shows the desktop's menu of the same ZIP,
+  // the member that claims 4 GiB as the art it holds.
+  const expected = path.join(www, 'lying-64-expected');
+  fs.mkdirSync(expected);
+  // (The loader's picture fails: the ZIP holds no tune.)
+  try { execFileSync(renderScreenshots, ['--art', lying.within, '--out', expected], { stdio: 'pipe' }); } catch (e) { void e; }
+  const end = await scripted(page, base, 'pack=lying-64.zip&keys=');
+  const diff = difference(await canvasPicture(page), readPng(path.join(expected, 'menu.png')));
+  check(end.status === 124 && !diff && JSON.stringify(end.files) === '["BIG.ANS","SMALL.ANS"]',
+    `?pack=lying-64.zip shows the desktop's menu of it: ${end.state} ${end.status} ${end.files} ${diff}`);
+}
+
+// Several ZIPs dropped become a shelf: a folder /shelf/NAME for each, holding its entries as one
+// pack's are held (paths + numbered files), and the viewer is started on the shelf.
+async function shelfTest(page, base, www) {
+  await runningViewer(page, base);
+  await dropZips(page, ['test-pack.zip', 'second-pack.zip']);
+  await page.waitForFunction(() => window.oxil.args.includes('--shelf') && window.oxil.state !== 'running', { timeout: 30000 });
+  const got = await page.evaluate(() => {
+    const FS = window.oxil.fileSystem();
+    const out = {};
+    for (const folder of FS.readdir('/shelf').filter((n) => n !== '.' && n !== '..')) {
+      const dir = `/shelf/${folder}`;
+      const paths = new TextDecoder('latin1').decode(FS.readFile(`${dir}/paths`)).split('\0').slice(0, -1);
+      const files = {};
+      paths.forEach((p, i) => { files[p] = btoa(String.fromCharCode(...FS.readFile(`${dir}/${i}`).subarray(0, 4096))) + FS.stat(`${dir}/${i}`).size; });
+      out[folder] = files;
+    }
+    return { out, args: window.oxil.args.join(' ') };
+  });
+  // What each folder should hold: every file entry of its ZIP under its stored path, where,
+  // as the desktop reads it, '\' separates the folders of a path that a DOS archiver stored
+  // without '/' (fflate's zipSync writes DOS as the maker).
+  const want = {};
+  for (const name of ['test-pack.zip', 'second-pack.zip']) {
+    const files = {};
+    for (const [p, data] of Object.entries(fflate.unzipSync(fs.readFileSync(path.join(www, name))))) {
+      if (p.endsWith('/')) continue;
+      files[p.includes('/') ? p : p.replace(/\\/g, '/')] = Buffer.from(data.subarray(0, 4096)).toString('base64') + data.length;
+    }
+    want[name] = files;
+  }
+  const sorted = (o) => JSON.stringify(Object.keys(o).sort().map((k) => [k, typeof o[k] === 'object' ? sorted(o[k]) : o[k]]));
+  check(sorted(got.out) === sorted(want) && /^--folder \/shelf --shelf/.test(got.args),
+    `two dropped ZIPs become /shelf/test-pack.zip and /shelf/second-pack.zip with their entries (${Object.keys(got.out)}), the viewer started with ${got.args}`);
+}
+
+// --- Without a network, and as one file ---------------------------------------------------
+// A visit keeps the site (its service worker); a reload after the network is gone shows the
+// menu. The site is served on a server of its own, which is closed for the reload.
+async function offlineTest(browser, site, menu) {
+  const server = await serve([path.resolve(site)]);
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({ width: 1280, height: 1024 });
+    await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    check(!(await waitForPicture(page, menu, 30000)), 'online: the menu rises, the service worker controls the page');
+    const manifest = await page.evaluate(async () => {
+      const m = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+      const icon = await fetch(m.icons[0].src);
+      return { m, icon: icon.ok && (await icon.blob()).size };
+    });
+    check(manifest.m.display === 'standalone' && manifest.m.short_name && manifest.m.start_url && manifest.icon > 0,
+      `the manifest names the app ${JSON.stringify(manifest.m.name)}, standalone, with its icon (${manifest.icon} bytes)`);
+    server.closeAllConnections();
+    await new Promise((r) => server.close(r));
+    await page.setOfflineMode(true);
+    await page.reload();
+    const diff = await waitForPicture(page, menu, 30000);
+    const state = await page.evaluate(() => window.oxil.state);
+    check(!diff && state === 'running', `offline: a reload shows the menu ${diff}`);
+    await page.setOfflineMode(false);
+  } finally {
+    await context.close();
+    server.close();
+  }
+}
+
+// build-web/oxil-viewer.html opened by a file:// address: the menu rises, and a ZIP dropped on
+// it (unzipped by the worker it carries) shows the desktop's menu of that ZIP.
+async function oneFileTest(browser, site, www, menu, zipMenu) {
+  const file = path.resolve(site, '..', 'oxil-viewer.html');
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  try {
+    await page.setViewport({ width: 1280, height: 1024 });
+    await page.goto(`file://${file}`);
+    let diff = await waitForPicture(page, menu, 30000);
+    check(!diff, `file://.../oxil-viewer.html: the menu rises ${diff}`);
+    const zip = fs.readFileSync(path.join(www, 'test-pack.zip')).toString('base64');
+    await page.evaluate((zip) => {
+      const bytes = Uint8Array.from(atob(zip), (c) => c.charCodeAt(0));
+      const dt = new DataTransfer();
+      dt.items.add(new File([bytes], 'test-pack.zip'));
+      document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    }, zip);
+    diff = await waitForPicture(page, zipMenu, 30000);
+    check(!diff && errors.length === 0, `file://: a dropped ZIP shows the desktop's menu of it ${diff} ${errors.join('; ')}`);
+  } finally {
+    await page.close();
+  }
 }
 
 // Main-thread task time a second: the idle menu against a blank page in the same browser.
