@@ -34,6 +34,7 @@
     frameTimes: [],    // when the last frames were drawn (performance.now())
     pack: 'the bundled pack',
     files: [],         // paths of the pack's entries handed to the program
+    startedAt: 0,      // when the program last started (performance.now())
   });
 
   let queue = [];
@@ -152,6 +153,7 @@
       for (const [folder, entries] of given) await writeEntries(m, folder, entries);
       if (m !== current) return;
       stage.focus();
+      oxil.startedAt = performance.now();
       m.callMain(args);
     }, (err) => {
       oxil.state = 'failed';
@@ -353,8 +355,9 @@
   }
 
   // The site's service worker keeps its files for a visit without a network (sw.js); a page
-  // opened as a file has none.
-  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+  // opened as a file has none. The viewer's page (the app that is installed) registers it; the
+  // loader's page is kept too once it is opened under it.
+  if (!loader && 'serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
     navigator.serviceWorker.register('sw.js').catch((err) => console.warn(`No offline copy: ${err}`));
   }
   // The running program's file system, for the tests: what the page handed over.

@@ -5,7 +5,9 @@
 //   node browser_test.cjs SITE RENDER_SCREENSHOTS [--figures] [--screenshot FILE]
 // SITE is build-web/site; RENDER_SCREENSHOTS the native build's render-screenshots, which draws
 // the expected pictures. With --figures it also prints the page's figures (load to a risen
-// menu, frames a second in the exit fade, CPU while the menu is idle).
+// menu, frames a second in the exit fade, CPU while the menu is idle) and a table of them with
+// their goals: what each page loads, main-thread time in each waiting state, the longest
+// main-thread task while a lying ZIP opens.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -93,13 +95,16 @@ async function waitForPicture(page, want, ms) {
 }
 
 // --- A static server on 127.0.0.1: the site, and extra files of the test ----------------
+// server.served lists the files it sent, in order.
 function serve(dirs) {
+  const served = [];
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     for (const dir of dirs) {
       const file = path.join(dir, name);
       if (file.startsWith(dir) && fs.existsSync(file) && fs.statSync(file).isFile()) {
+        served.push(name);
         res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
         res.end(fs.readFileSync(file));
         return;
@@ -108,6 +113,7 @@ function serve(dirs) {
     res.writeHead(404);
     res.end();
   });
+  server.served = served;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
@@ -354,6 +360,9 @@ async function main() {
       console.log(`figure: loader page code ${(loaderCode / 1024).toFixed(0)} KiB gzip-compressed, libopenmpt included`);
       console.log(`figure: exit fade ${run.length} frames in ${span.toFixed(3)} s: ${((run.length - 1) / span).toFixed(2)} frames a second (longest gap ${Math.max(...gaps).toFixed(1)} ms)`);
       console.log(`figure: idle menu ${idle.page} ms of main-thread tasks a second, about:blank ${idle.blank}`);
+      await pageFigures(browser, server, site, {
+        menu: readPng(path.join(expected, 'menu.png')), help: readPng(path.join(expected, 'help.png')),
+        loader: readPng(path.join(expected, 'loader.png')) });
     }
   } finally {
     await browser.close();
@@ -407,22 +416,31 @@ function writeLyingZips(www) {
 }
 
 // The longest main-thread task (PerformanceObserver 'longtask': those of 50 ms and more) while
-// `open` runs in the page and until `done` holds there: 0 when none took 50 ms.
-async function longestTask(page, open, done, ms = 60000) {
+// `open` runs in the page and until `done(...args)` holds there: 0 when none took 50 ms. Also
+// split at the program's start (window.oxil.startedAt): the page's own work before it (the
+// unzipping's answers, the writing of the entries) and the program's after.
+async function longestTask(page, open, done, ms = 60000, ...args) {
   await page.evaluate(() => {
     window.oxilLongTasks = [];
     window.oxilLongTaskObserver = new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) window.oxilLongTasks.push(e.duration);
+      for (const e of list.getEntries()) window.oxilLongTasks.push({ start: e.startTime, duration: e.duration });
     });
     window.oxilLongTaskObserver.observe({ entryTypes: ['longtask'] });
+    window.oxil.startedAt = 0;
   });
   await open();
-  await page.waitForFunction(done, { timeout: ms });
+  await page.waitForFunction(done, { timeout: ms }, ...args);
   // The observer reports a task after it ends.
   await new Promise((r) => setTimeout(r, 200));
   return page.evaluate(() => {
     window.oxilLongTaskObserver.disconnect();
-    return Math.max(0, ...window.oxilLongTasks);
+    const started = window.oxil.startedAt || Infinity;
+    const longest = (list) => Math.max(0, ...list.map((t) => t.duration));
+    return {
+      longest: longest(window.oxilLongTasks),
+      page: longest(window.oxilLongTasks.filter((t) => t.start + t.duration <= started)),
+      program: longest(window.oxilLongTasks.filter((t) => t.start + t.duration > started)),
+    };
   });
 }
 
@@ -461,7 +479,7 @@ async function lyingZipTests(page, base, www, renderScreenshots, lying) {
   check(words && text === `Cannot open lying.zip: ${words}`, `?pack=lying.zip is refused with the desktop's words: "${text}"`);
 
   await runningViewer(page, base);
-  const longest = await longestTask(page, () => dropZips(page, ['lying.zip']),
+  const { longest } = await longestTask(page, () => dropZips(page, ['lying.zip']),
     () => /^Cannot open/.test(document.getElementById('status').textContent));
   text = await page.$eval('#status', (e) => e.textContent);
   const still = await page.evaluate(() => window.oxil.state === 'running' && window.oxil.args.includes('/art'));
@@ -572,6 +590,106 @@ async function oneFileTest(browser, site, www, menu, zipMenu) {
   } finally {
     await page.close();
   }
+}
+
+// --- Figures, side by side in one run, each with its goal -----------------------------------
+// What a page loads (each file gzip -9, as a server would send it compressed), the time to the
+// risen menu, main-thread task time a second in each waiting state (CDP's TaskDuration), and
+// the longest main-thread task while a 64 MiB lying ZIP is opened. Each page in a context of
+// its own, so that nothing comes from a cache.
+async function pageFigures(browser, server, site, pictures) {
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const rows = [];
+  const row = (what, value, goal, reference) => rows.push([what, value, goal, reference]);
+  const gz = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+  const kib = (n) => `${(n / 1024).toFixed(0)} KiB`;
+  const msPerSecond = async (page, seconds = 3) => {
+    const a = await page.metrics();
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const b = await page.metrics();
+    return (b.TaskDuration - a.TaskDuration) * 1000 / seconds;
+  };
+  const fresh = async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 1280, height: 1024 });
+    server.served.length = 0;
+    return { context, page, loaded: server.served };
+  };
+  // What the server sent of the site (the page and its service worker's first keeping), each
+  // file once; sent: the files as a list.
+  const transfer = (loaded) => {
+    const files = [...new Set(loaded)].filter((f) => fs.existsSync(path.join(site, f))).sort();
+    return { size: kib(files.reduce((n, f) => n + gz(path.join(site, f)), 0)), files: files.join(' ') };
+  };
+  const frameRate = (page, seconds) => page.evaluate((s) => {
+    const now = performance.now();
+    return (window.oxil.frameTimes.filter((t) => t > now - s * 1000).length / s).toFixed(0);
+  }, seconds);
+  const waiting = async (what, page, goal) => {
+    const rate = await msPerSecond(page);
+    row(`main thread, ${what}`, `${rate.toFixed(1)} ms/s`, goal, `${await frameRate(page, 3)} frames drawn a second`);
+  };
+
+  // A blank page: the reference for the waiting states.
+  {
+    const { context, page } = await fresh();
+    await page.goto('about:blank');
+    row('main thread, about:blank', `${(await msPerSecond(page)).toFixed(1)} ms/s`, '', 'reference');
+    await context.close();
+  }
+  // The viewer: its load, the menu and help waiting for a key.
+  {
+    const { context, page, loaded } = await fresh();
+    const from = Date.now();
+    await page.goto(`${base}/index.html`);
+    const diff = await waitForPicture(page, pictures.menu, 30000);
+    const toMenu = Date.now() - from;
+    row('viewer page: time to the risen menu', diff ? `not reached (${diff})` : `${toMenu} ms`, '', '');
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    const sent = transfer(loaded);
+    row('viewer page: transfer (gzip)', sent.size, '', sent.files);
+    row('viewer page as one file (gzip)', kib(gz(path.resolve(site, '..', 'oxil-viewer.html'))), '', 'the same page inlined');
+    // The waiting states are measured once the load has settled.
+    await new Promise((r) => setTimeout(r, 2000));
+    await waiting('viewer menu waiting', page, '< 5 ms/s');
+    await page.keyboard.press('F1');
+    await waitForPicture(page, pictures.help, 20000);
+    await waiting('viewer help waiting', page, '< 5 ms/s');
+    // Opening ZIPs dropped onto the running viewer, until the viewer runs on them.
+    const open = async (name) => longestTask(page, () => dropZips(page, [name]),
+      (name) => window.oxil.pack === name && window.oxil.state === 'running' && window.oxil.frames > 0, 120000, name)
+      .catch((e) => `failed: ${e.message}`);
+    // The frame counter starts anew with each pack.
+    await page.evaluate(() => { window.oxil.frames = 0; });
+    const small = await open('test-pack.zip');
+    await page.evaluate(() => { window.oxil.frames = 0; });
+    const lying = await open('lying-64.zip');
+    const ms = (v) => (v ? `${v.toFixed(0)} ms` : 'none of 50 ms');
+    const split = (v) => (typeof v === 'string' ? [v, v] : [ms(v.page), ms(v.program)]);
+    row('longest main-thread task, opening the 64 MiB lying ZIP: the page (unzip, write)', split(lying)[0], '< 50 ms', `a small ZIP (test-pack.zip): ${split(small)[0]}`);
+    row('  then the start of the program, which reads each entry', split(lying)[1], '< 50 ms', `a small ZIP (test-pack.zip): ${split(small)[1]}`);
+    await context.close();
+  }
+  // The loader: its device menu, then playing.
+  {
+    const { context, page, loaded } = await fresh();
+    await page.goto(`${base}/loader.html`);
+    await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 30000 });
+    await new Promise((r) => setTimeout(r, 1000));
+    await waiting('loader device menu waiting', page, '< 5 ms/s');
+    await page.keyboard.press('a');
+    await waitForPicture(page, pictures.loader, 20000);
+    await page.waitForFunction(() => window.oxilTune && window.oxilTune.state === 'playing', { timeout: 20000 }).catch(() => {});
+    await waiting('loader playing', page, '< 50 ms/s (5% of a core)');
+    const sent = transfer(loaded);
+    row('loader page: transfer (gzip)', sent.size, '', sent.files);
+    await context.close();
+  }
+  const width = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length), ['figure', 'value', 'goal'][i].length));
+  const line = (r) => `figure: ${r.slice(0, 3).map((c, i) => c.padEnd(width[i])).join(' | ')}${r[3] ? ` | ${r[3]}` : ''}`;
+  console.log(line(['figure', 'value', 'goal', 'reference / files']));
+  for (const r of rows) console.log(line(r));
 }
 
 // Main-thread task time a second: the idle menu against a blank page in the same browser.
