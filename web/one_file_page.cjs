@@ -25,7 +25,9 @@ replace('<link rel="stylesheet" href="oxil.css">', `<style>\n${inert(read(path.j
 replace('<link rel="manifest" href="manifest.webmanifest">\n', '');
 const script = (text) => `<script>\n${inert(text)}\n</script>`;
 replace('<script src="archive-rules.js"></script>', script(read(path.join(site, 'archive-rules.js'))));
-const worker = `${read(path.join(site, 'fflate.js'))}\n${read(path.join(source, 'unzip-worker.js'))}`;
+// fflate's licence goes with the copy of it.
+const licence = `/* fflate, ${read(path.join(site, 'fflate-LICENSE.txt')).replace(/\*\//g, '* /')} */`;
+const worker = `${licence}\n${read(path.join(site, 'fflate.js'))}\n${read(path.join(source, 'unzip-worker.js'))}`;
 replace('<script src="oxil-viewer.js"></script>',
   `<script type="text/plain" id="unzip-worker-source">\n${inert(worker)}\n</script>\n${script(read(viewerJs))}`);
 replace('<script src="oxil.js"></script>', script(read(path.join(source, 'oxil.js'))));
