@@ -171,21 +171,19 @@
     const FS = module.FS;
     FS.mkdir(folder);
     const encoder = new TextEncoder();
-    const paths = [];
+    const names = entries.map(({ path, raw }) => raw || encoder.encode(path));
+    const list = new Uint8Array(names.reduce((n, name) => n + name.length + 1, 0));
+    names.reduce((at, name) => { list.set(name, at); return at + name.length + 1; }, 0);
     let slice = performance.now();
     for (let i = 0; i < entries.length; i++) {
-      const { path, raw, data } = entries[i];
       // An entry that could not be read has no file: the program finds it unreadable.
-      if (data) FS.writeFile(`${folder}/${i}`, data, { canOwn: true });
-      paths.push(raw || encoder.encode(path), new Uint8Array(1));
+      if (entries[i].data) FS.writeFile(`${folder}/${i}`, entries[i].data, { canOwn: true });
       if (performance.now() - slice > 8) {
         await new Promise((resolve) => setTimeout(resolve, 0));
         if (module !== current) return;
         slice = performance.now();
       }
     }
-    const list = new Uint8Array(paths.reduce((n, p) => n + p.length, 0));
-    paths.reduce((at, p) => { list.set(p, at); return at + p.length; }, 0);
     FS.writeFile(`${folder}/paths`, list, { canOwn: true });
   }
   if (asDrawnBox) {

@@ -4,8 +4,10 @@
 // rules (their numbers come with each job, made from platform/dos/archive_rules.h).
 //
 // A job: { id, zip: Blob | ArrayBuffer, rules }. Answers, in order:
-//   { id, entries: [{ path, raw, data }] }   a batch of entries, their buffers transferred;
-//                                            data is null for an entry that cannot be read
+//   { id, entries: [{ path, raw, data }] }   a batch of entries, their buffers transferred
+//                                            (raw and data are views, the small ones of one
+//                                            shared buffer); data is null for an entry that
+//                                            cannot be read
 //   { id, done: true }                       or { id, error: 'why' }
 // path is the entry's name as fflate decodes it, raw its name as the bytes stored, with '\'
 // read as the folder separator of a DOS or Windows archiver (as libarchive does on the desktop).
@@ -18,6 +20,8 @@ const PUSH_BYTES = 16 << 10;
 // Entries and bytes sent in one message: each message is taken in quickly by the page.
 const BATCH_ENTRIES = 512;
 const BATCH_BYTES = 16 << 20;
+// An entry smaller than this travels in its batch's shared buffer, a larger one in its own.
+const SHARED_BYTES = 64 << 10;
 
 // The words of the program's archive rules when the archive passes a bound.
 function expandedWords(rules) {
@@ -66,10 +70,21 @@ function unzip(id, bytes, rules) {
   let batch = [], batchBytes = 0, expanded = 0, members = 0, failure = null;
   const send = () => {
     if (!batch.length) return;
-    const transfer = [];
+    // The names and the small entries share one buffer: the page takes in a few objects, not
+    // thousands (each buffer costs its garbage collector).
+    let total = 0;
+    for (const e of batch) total += e.raw.length + (e.data && e.data.length < SHARED_BYTES ? e.data.length : 0);
+    const block = new Uint8Array(total);
+    const transfer = [block.buffer];
+    let at = 0;
+    const share = (bytes) => {
+      block.set(bytes, at);
+      return block.subarray(at, (at += bytes.length));
+    };
     for (const e of batch) {
-      transfer.push(e.raw.buffer);
-      if (e.data) transfer.push(e.data.buffer);
+      e.raw = share(e.raw);
+      if (e.data && e.data.length < SHARED_BYTES) e.data = share(e.data);
+      else if (e.data) transfer.push(e.data.buffer);
     }
     self.postMessage({ id, entries: batch }, transfer);
     batch = [];

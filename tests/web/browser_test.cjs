@@ -360,7 +360,7 @@ async function main() {
       console.log(`figure: loader page code ${(loaderCode / 1024).toFixed(0)} KiB gzip-compressed, libopenmpt included`);
       console.log(`figure: exit fade ${run.length} frames in ${span.toFixed(3)} s: ${((run.length - 1) / span).toFixed(2)} frames a second (longest gap ${Math.max(...gaps).toFixed(1)} ms)`);
       console.log(`figure: idle menu ${idle.page} ms of main-thread tasks a second, about:blank ${idle.blank}`);
-      await pageFigures(browser, server, site, {
+      await pageFigures(browser, server, site, www, {
         menu: readPng(path.join(expected, 'menu.png')), help: readPng(path.join(expected, 'help.png')),
         loader: readPng(path.join(expected, 'loader.png')) });
     }
@@ -597,7 +597,7 @@ async function oneFileTest(browser, site, www, menu, zipMenu) {
 // risen menu, main-thread task time a second in each waiting state (CDP's TaskDuration), and
 // the longest main-thread task while a 64 MiB lying ZIP is opened. Each page in a context of
 // its own, so that nothing comes from a cache.
-async function pageFigures(browser, server, site, pictures) {
+async function pageFigures(browser, server, site, www, pictures) {
   const base = `http://127.0.0.1:${server.address().port}`;
   const rows = [];
   const row = (what, value, goal, reference) => rows.push([what, value, goal, reference]);
@@ -665,10 +665,18 @@ async function pageFigures(browser, server, site, pictures) {
     const small = await open('test-pack.zip');
     await page.evaluate(() => { window.oxil.frames = 0; });
     const lying = await open('lying-64.zip');
+    // Many entries: 10,000 small files.
+    const many = {};
+    for (let i = 0; i < 10000; i++) many[`many/F${i}.ANS`] = Buffer.from(`file ${i}\r\n`);
+    fs.writeFileSync(path.join(www, 'many.zip'), fflate.zipSync(many));
+    await page.evaluate(() => { window.oxil.frames = 0; });
+    const manyEntries = await open('many.zip');
     const ms = (v) => (v ? `${v.toFixed(0)} ms` : 'none of 50 ms');
     const split = (v) => (typeof v === 'string' ? [v, v] : [ms(v.page), ms(v.program)]);
     row('longest main-thread task, opening the 64 MiB lying ZIP: the page (unzip, write)', split(lying)[0], '< 50 ms', `a small ZIP (test-pack.zip): ${split(small)[0]}`);
     row('  then the start of the program, which reads each entry', split(lying)[1], '< 50 ms', `a small ZIP (test-pack.zip): ${split(small)[1]}`);
+    row('longest main-thread task, opening a ZIP of 10,000 entries: the page', split(manyEntries)[0], '< 50 ms', '');
+    row('  then the start of the program', split(manyEntries)[1], '< 50 ms', '');
     await context.close();
   }
   // The loader: its device menu, then playing.
