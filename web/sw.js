@@ -7,7 +7,7 @@
 // files are kept when it is first opened.
 'use strict';
 const CACHE = 'oxil-site';
-const VIEWER_FILES = ['./', 'index.html', 'oxil.js', 'oxil.css', 'archive-rules.js', 'unzip-worker.js',
+const VIEWER_FILES = ['index.html', 'oxil.js', 'oxil.css', 'archive-rules.js', 'unzip-worker.js',
   'fflate.js', 'oxil-viewer.js', 'oxil-viewer.wasm', 'oxil-viewer.data', 'manifest.webmanifest',
   'oxil-icon-256.png', 'oxil-icon.svg'];
 
@@ -37,7 +37,9 @@ self.addEventListener('fetch', (event) => {
       if (response.ok && response.type === 'basic') event.waitUntil(cache.put(key(request), response.clone()));
       return response;
     } catch (err) {
-      const kept = await cache.match(key(request));
+      // The site's folder itself is its index.html.
+      const kept = (await cache.match(key(request))) ||
+        (request.mode === 'navigate' && new URL(request.url).pathname.endsWith('/') ? await cache.match('index.html') : undefined);
       if (kept) return kept;
       throw err;
     }

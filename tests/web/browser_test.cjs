@@ -474,13 +474,13 @@ async function lyingZipTests(page, base, www, renderScreenshots, lying) {
   check(/256 MiB/.test(words), `the desktop refuses lying.zip: "${desktop}"`);
 
   await page.goto(`${base}/index.html?pack=lying.zip`);
-  await page.waitForFunction(() => window.oxil.state === 'failed', { timeout: 60000 });
+  await page.waitForFunction(() => window.oxil.state === 'failed' || window.oxil.state === 'ended', { timeout: 60000 });
   let text = await page.$eval('#status', (e) => e.textContent);
   check(words && text === `Cannot open lying.zip: ${words}`, `?pack=lying.zip is refused with the desktop's words: "${text}"`);
 
   await runningViewer(page, base);
   const { longest } = await longestTask(page, () => dropZips(page, ['lying.zip']),
-    () => /^Cannot open/.test(document.getElementById('status').textContent));
+    () => /^Cannot open|could not start/.test(document.getElementById('status').textContent));
   text = await page.$eval('#status', (e) => e.textContent);
   const still = await page.evaluate(() => window.oxil.state === 'running' && window.oxil.args.includes('/art'));
   check(text === `Cannot open lying.zip: ${words}` && still && longest < LONGEST_TASK_MARGIN_MS,
@@ -542,9 +542,13 @@ async function offlineTest(browser, site, menu) {
   try {
     const page = await context.newPage();
     await page.setViewport({ width: 1280, height: 1024 });
-    await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
-    check(!(await waitForPicture(page, menu, 30000)), 'online: the menu rises, the service worker controls the page');
+    const base = `http://127.0.0.1:${server.address().port}`;
+    await page.goto(`${base}/index.html`);
+    const controlled = await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 })
+      .then(() => true, () => false);
+    const onlineDiff = await waitForPicture(page, menu, 30000);
+    check(controlled && !onlineDiff, `online: the menu rises (${onlineDiff}), a service worker controls the page (${controlled})`);
+    if (!controlled) return;
     const manifest = await page.evaluate(async () => {
       const m = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
       const icon = await fetch(m.icons[0].src);
@@ -559,6 +563,10 @@ async function offlineTest(browser, site, menu) {
     const diff = await waitForPicture(page, menu, 30000);
     const state = await page.evaluate(() => window.oxil.state);
     check(!diff && state === 'running', `offline: a reload shows the menu ${diff}`);
+    // The site's folder, never visited, is its index.html.
+    await page.goto(`${base}/`);
+    const folderDiff = await waitForPicture(page, menu, 30000);
+    check(!folderDiff, `offline: the site's folder shows the menu ${folderDiff}`);
     await page.setOfflineMode(false);
   } finally {
     await context.close();
