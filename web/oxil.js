@@ -76,8 +76,9 @@
       const th = n * sh, tw = Math.round(th * aspect);
       if (tw <= aw && tw >= sw) return { w: tw, h: th };
     }
-    const h = Math.max(1, Math.floor(Math.min(ah, aw / aspect)));
-    return { w: Math.max(1, Math.min(aw, Math.round(h * aspect))), h };
+    // Else as large as fits: the whole width, or the whole height.
+    if (aw / aspect <= ah) return { w: Math.max(1, aw), h: Math.max(1, Math.round(aw / aspect)) };
+    return { w: Math.max(1, Math.min(aw, Math.round(ah * aspect))), h: Math.max(1, ah) };
   }
 
   function fit() {
