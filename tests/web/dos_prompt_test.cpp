@@ -36,9 +36,9 @@ TEST(DosPrompt, ThePromptGoesOnALineOfItsOwnAtTheCursor) {
   struct Case {
     const char* name;
     int rows, col, row;
-    int prompt_row;             // where the prompt is written after the cursor's moves
+    int prompt_row;  // where the prompt is written after the cursor's moves
     int cursor_col, cursor_row;
-    bool scrolled;              // the screen moved up a line
+    bool scrolled;  // the screen moved up a line
   };
   const Case cases[] = {
       {"home of a screen", 25, 0, 0, 0, 7, 0, false},
@@ -66,7 +66,7 @@ TEST(DosPrompt, ThePromptGoesOnALineOfItsOwnAtTheCursor) {
 TEST(DosPrompt, KeysLeftForTheShellAreEchoedAsTheCommandLineDoes) {
   struct Case {
     const char* name;
-    std::vector<uint16_t> keys;  // BIOS words
+    std::vector<uint16_t> keys;      // BIOS words
     std::vector<std::string> lines;  // rows 24 - lines.size() + 1 .. 24, first 12 columns
     int cursor_col;
   };
@@ -93,7 +93,8 @@ TEST(DosPrompt, KeysLeftForTheShellAreEchoedAsTheCommandLineDoes) {
     for (uint16_t w : k.keys) pc::shell_echo(sc.s, w);
     int first = 25 - static_cast<int>(k.lines.size());
     for (size_t i = 0; i < k.lines.size(); ++i)
-      EXPECT_EQ(sc.text(first + static_cast<int>(i), 0, 12), k.lines[i]) << k.name << ", line " << i;
+      EXPECT_EQ(sc.text(first + static_cast<int>(i), 0, 12), k.lines[i])
+          << k.name << ", line " << i;
     EXPECT_EQ(sc.s.col, k.cursor_col) << k.name;
     EXPECT_EQ(sc.s.row, 24) << k.name;
   }
