@@ -46,6 +46,7 @@
     files: [],         // paths of the pack's entries handed to the program
     keyLog: [],        // the last keys handed to the program: { key, mods }
     scale: null,       // how the picture is drawn: { width, height, prescale: [x, y] or null }
+    paint: null,       // draws the last frame again (the figures time it)
   });
 
   let queue = [];
@@ -125,6 +126,8 @@
     viewCtx.drawImage(prescaled, 0, 0, w, h);
     oxil.scale = { width: w, height: h, prescale: [kx, ky] };
   }
+
+  oxil.paint = paint;
 
   function show(module, bytes, w, h, frameShape) {
     if (module !== current) return;

@@ -606,6 +606,29 @@ async function pageUse(page, base, expected) {
     const want = sharpScaled(menu, kx, ky, got.width, got.height);
     const d = distance(got, want), straight = distance(nearestScaled(menu, got.width, got.height), want);
     const wholeRows = got.height % menu.height === 0;
+    if (figures) {
+      // Against one nearest-neighbour draw to the same size, timed in the same way.
+      const [ms, plain] = await page.evaluate(() => {
+        const view = document.getElementById('view'), ctx = view.getContext('2d');
+        // Each draw is read back (one dot), so that it is done before the next one starts.
+        const time = (draw) => {
+          const from = performance.now();
+          for (let i = 0; i < 100; i++) {
+            draw();
+            ctx.getImageData(0, 0, 1, 1);
+          }
+          return (performance.now() - from) / 100;
+        };
+        const sharp = time(() => window.oxil.paint());
+        const nearest = time(() => {
+          ctx.imageSmoothingEnabled = false;
+          ctx.drawImage(document.getElementById('screen'), 0, 0, view.width, view.height);
+        });
+        window.oxil.paint();
+        return [sharp, nearest];
+      });
+      console.log(`figure: ${w}x${h}: drawing a frame as ${got.width}x${got.height} (${scale.prescale ? `prescaled ${scale.prescale.join('x')}, then smoothed` : 'whole multiples'}): ${ms.toFixed(2)} ms; one nearest-neighbour draw ${plain.toFixed(2)} ms`);
+    }
     check(wholeRows === whole && got.width >= least && d.far < 0.002 && straight.far > 5 * d.far + 0.001,
       `${w}x${h}: the picture is ${got.width}x${got.height} (${JSON.stringify(scale.prescale)}), ${whole ? 'whole multiples of the scan lines' : 'sharp-scaled'}: ${(d.far * 100).toFixed(3)}% of components off the sharp scaler's picture (largest ${d.most}), nearest neighbour ${(straight.far * 100).toFixed(2)}%`);
   }
@@ -654,6 +677,8 @@ async function pageUse(page, base, expected) {
     const full = await page.waitForFunction(() => document.fullscreenElement === document.documentElement, { timeout: 5000 }).then(() => true, () => false);
     const pressed = await page.$eval('#fullscreen', (e) => e.getAttribute('aria-pressed'));
     check(full && pressed === 'true', `the Full screen button puts the page full screen (aria-pressed ${pressed})`);
+    // The browser is let finish its change first.
+    await new Promise((r) => setTimeout(r, 500));
     if (full) await page.click('#fullscreen');
     const left = await page.waitForFunction(() => !document.fullscreenElement, { timeout: 5000 }).then(() => true, () => false);
     check(left && (await page.$eval('#fullscreen', (e) => e.getAttribute('aria-pressed'))) === 'false', 'a second click leaves full screen');
