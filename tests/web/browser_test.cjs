@@ -567,6 +567,21 @@ async function pageUse(page, base, expected) {
     const got = await page.evaluate((n) => window.oxil.keyLog.slice(n).map((k) => k.key), before);
     check(inBox === 'type' && JSON.stringify(got) === JSON.stringify(['PageUp', 'PageDown', 'Home', 'End', 'm', '*', 'Backspace']),
       `tapped PgUp, PgDn, Home, End, and "m*" and Backspace in the Type box reach the program: focus ${inBox}, ${JSON.stringify(got)}`);
+    // A file mask typed on a phone: F5 tapped, the mask typed in the Type box and Enter give the
+    // menu that the same keys give in a key script.
+    await scripted(page, base, `keys=${encodeURIComponent('F5,l,*,.,a,n,s,Enter')}`);
+    const want = await canvasPicture(page);
+    await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+    await page.goto(`${base}/index.html`);
+    await running();
+    let d = await waitForPicture(page, menu, 30000);
+    await page.tap('#keys button[data-key="F5"]');
+    await page.tap('#type-key');
+    await page.keyboard.type('l*.ans');
+    await page.keyboard.press('Enter');
+    if (!d) d = await waitForPicture(page, want, 20000);
+    check(!d && difference(want, menu) !== '', `a phone: F5 tapped and "l*.ans" Enter typed in the Type box set the mask, as the key script does ${d}`);
+    await page.setViewport({ width: 1280, height: 1024 });
   }
 
   // Sizes: nothing scrolls, the controls keep to one line each, the status too with its whole
