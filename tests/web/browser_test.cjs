@@ -655,12 +655,14 @@ async function pageUse(page, base, expected) {
   {
     await page.goto(`${base}/index.html`);
     await running();
-    diffOrWait: {
-      const d = await waitForPicture(page, menu, 30000);
-      if (d) { check(false, `the menu rises before the exit ${d}`); break diffOrWait; }
+    let d = await waitForPicture(page, menu, 30000);
+    if (!d) {
       await page.keyboard.press('Escape');
       await new Promise((r) => setTimeout(r, 2500));
-      await page.waitForFunction(() => window.oxil.frameTimes.length && performance.now() - window.oxil.frameTimes[window.oxil.frameTimes.length - 1] > 300, { timeout: 20000 });
+      d = await waitForPicture(page, readPng(path.join(expected, 'exit.png')), 20000);
+    }
+    check(!d, `the exit panel before the prompt ${d}`);
+    if (!d) {
       await page.keyboard.press('x');
       await page.waitForFunction(() => window.oxil.state === 'ended', { timeout: 20000 });
       await new Promise((r) => setTimeout(r, 200));
