@@ -587,7 +587,7 @@ async function pageUse(page, base, expected) {
   // Sizes: nothing scrolls, the controls keep to one line each, the status too with its whole
   // text in its title; on a phone the picture fills the width and the keys follow it.
   const longName = `${'a-very-long-name-of-a-pack-'.repeat(8)}.zip`;
-  for (const [w, h] of [[390, 844], [800, 600], [1366, 768], [1920, 1080]]) {
+  for (const [w, h] of [[390, 844], [800, 600], [1366, 768], [1920, 1080], [844, 390]]) {
     await page.setViewport({ width: w, height: h });
     await page.goto(`${base}/index.html?pack=${longName}`);
     await page.waitForFunction(() => window.oxil.state === 'failed', { timeout: 20000 });
