@@ -104,6 +104,11 @@
     paint();
   }
   window.addEventListener('resize', fit);
+  // The rows below the picture change their height too (a button shown, a row wrapped).
+  if (window.ResizeObserver) {
+    const rows = new ResizeObserver(() => fit());
+    for (const id of ['keys', 'bar', 'about']) if ($(id)) rows.observe($(id));
+  }
   square.addEventListener('change', () => { fit(); stage.focus(); });
 
   function paint() {

@@ -600,7 +600,8 @@ async function pageUse(page, base, expected) {
       return { sh: se.scrollHeight, sw: se.scrollWidth, ih: innerHeight, iw: innerWidth, view: rect('view'), keys: rect('keys'),
         status: status.getBoundingClientRect().height, line, title: status.title, text: status.textContent, tall };
     });
-    check(m.sh <= m.ih && m.sw <= m.iw, `${w}x${h}: no scrolling (${m.sw}x${m.sh} in ${m.iw}x${m.ih})`);
+    check(m.sh <= m.ih && m.sw <= m.iw && m.view.bottom <= m.keys.top + 1,
+      `${w}x${h}: no scrolling (${m.sw}x${m.sh} in ${m.iw}x${m.ih}), the picture above the keys (${m.view.bottom} .. ${m.keys.top})`);
     check(m.status <= m.line && m.title === m.text && m.text.includes(longName) && m.tall.length === 0,
       `${w}x${h}: the status is one line (${m.status} px) with its whole text in its title; no control wraps (${m.tall.join(', ')})`);
     if (w < h) {
@@ -688,15 +689,18 @@ async function pageUse(page, base, expected) {
     }
   }
 
-  // Full screen: the button asks for it for the whole page (the keys and controls stay).
+  // Full screen: the button (pressed with Enter) asks for it for the whole page (the keys and
+  // controls stay).
   {
-    await page.click('#fullscreen');
+    await page.focus('#fullscreen');
+    await page.keyboard.press('Enter');
     const full = await page.waitForFunction(() => document.fullscreenElement === document.documentElement, { timeout: 5000 }).then(() => true, () => false);
     const pressed = await page.$eval('#fullscreen', (e) => e.getAttribute('aria-pressed'));
-    check(full && pressed === 'true', `the Full screen button puts the page full screen (aria-pressed ${pressed})`);
+    const said = await page.$eval('#status', (e) => e.textContent);
+    check(full && pressed === 'true', `the Full screen button puts the page full screen (aria-pressed ${pressed}; "${said}")`);
     // The browser is let finish its change first.
     await new Promise((r) => setTimeout(r, 500));
-    if (full) await page.click('#fullscreen');
+    if (full) await page.keyboard.press('Enter');
     const left = await page.waitForFunction(() => !document.fullscreenElement, { timeout: 5000 }).then(() => true, () => false);
     check(left && (await page.$eval('#fullscreen', (e) => e.getAttribute('aria-pressed'))) === 'false', 'a second click leaves full screen');
   }
