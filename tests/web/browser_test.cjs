@@ -683,7 +683,8 @@ async function pageUse(page, base, expected) {
         `after the exit the page shows the DOS prompt it started at and the shell's prompt with the key typed after it (${screen.width}x${screen.height})`);
       const ended = await page.$eval('#status', (e) => e.textContent);
       await page.click('#again');
-      await running();
+      // The new instance has started when the screen has the focus back from the button.
+      await page.waitForFunction(() => document.activeElement === document.getElementById('stage') && window.oxil.state === 'running', { timeout: 20000 });
       const again = await page.$eval('#status', (e) => e.textContent);
       check(/has ended/.test(ended) && /is running/.test(again) && !/ended/.test(again), `the status after the end: "${ended}"; after Start again: "${again}"`);
     }
