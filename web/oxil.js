@@ -30,9 +30,6 @@
   const asDrawn = { ice: params.get('ice') === '1', sauce: params.get('sauce') === '1' };
   const ctx = canvas.getContext('2d', { alpha: false });
   const viewCtx = view.getContext('2d', { alpha: false });
-  // The picture scaled up by whole dots on its way to a size between whole multiples.
-  const prescaled = document.createElement('canvas');
-  const prescaledCtx = prescaled.getContext('2d', { alpha: false });
   const loader = document.body.dataset.program === 'loader';
   const programName = loader ? 'The loader' : 'The viewer';
 
@@ -68,9 +65,11 @@
   // every dot column kept, it has that height; elsewhere it fills the room it has, drawn by a
   // sharp scaler: scaled up by whole dots (nearest neighbour) to the smallest multiple at least
   // as large, then smoothly (bilinear) down to its size, so that every dot row keeps the same
-  // height, give or take a blended edge, and none is lost or doubled.
+  // height, give or take a blended edge, and none is lost or doubled. The page draws the first
+  // step; the browser does the second as it shows the view, off the page's thread.
   const SHAPE_4_3 = 1, SHAPE_SQUARE = 2;
   let shape = 0;  // the monitor's shape the program set: 0 as the user chose
+  let smallerThanFrame = false;  // the picture is smaller than the frame both ways
 
   function pictureSize(aw, ah, sw, sh, aspect) {
     for (let n = Math.floor(ah / sh); n >= 2; --n) {
@@ -91,16 +90,29 @@
     const squareDots = shape === SHAPE_SQUARE || (shape !== SHAPE_4_3 && square.checked);
     const { w, h } = pictureSize(aw, ah, sw, sh, squareDots ? sw / sh : 4 / 3);
     // Upright (a phone): the stage is as high as the picture, the keys right below it.
-    if (window.innerHeight > window.innerWidth && !document.fullscreenElement) {
+    const upright = window.innerHeight > window.innerWidth && !document.fullscreenElement;
+    if (upright) {
       stage.classList.add('fixed');
       stage.style.height = `${h / dpr}px`;
     }
-    if (view.width !== w || view.height !== h) {
-      view.width = w;
-      view.height = h;
+    // The picture scaled up by whole dots goes on the view; where that is not its size, the
+    // browser scales it smoothly (bilinear) down to its size as it shows it. A picture smaller
+    // than the frame both ways is drawn smoothly at its size here.
+    const exact = w % sw === 0 && h % sh === 0;
+    smallerThanFrame = !exact && w <= sw && h <= sh;
+    const kx = exact ? w / sw : Math.max(1, Math.ceil(w / sw));
+    const ky = exact ? h / sh : Math.max(1, Math.ceil(h / sh));
+    const bw = exact || smallerThanFrame ? w : kx * sw, bh = exact || smallerThanFrame ? h : ky * sh;
+    if (view.width !== bw || view.height !== bh) {
+      view.width = bw;
+      view.height = bh;
     }
     view.style.width = `${w / dpr}px`;
     view.style.height = `${h / dpr}px`;
+    // At whole dots in the stage, so that the browser's scaling starts on a dot's edge.
+    view.style.left = `${Math.floor((aw - w) / 2) / dpr}px`;
+    view.style.top = `${upright ? 0 : Math.max(0, Math.floor((ah - h) / 2)) / dpr}px`;
+    oxil.scale = { width: w, height: h, prescale: exact ? null : [kx, ky] };
     paint();
   }
   window.addEventListener('resize', fit);
@@ -112,24 +124,9 @@
   square.addEventListener('change', () => { fit(); stage.focus(); });
 
   function paint() {
-    const sw = canvas.width, sh = canvas.height, w = view.width, h = view.height;
-    if (w % sw === 0 && h % sh === 0) {
-      viewCtx.imageSmoothingEnabled = false;
-      viewCtx.drawImage(canvas, 0, 0, w, h);
-      oxil.scale = { width: w, height: h, prescale: null };
-      return;
-    }
-    const kx = Math.max(1, Math.ceil(w / sw)), ky = Math.max(1, Math.ceil(h / sh));
-    if (prescaled.width !== kx * sw || prescaled.height !== ky * sh) {
-      prescaled.width = kx * sw;
-      prescaled.height = ky * sh;
-    }
-    prescaledCtx.imageSmoothingEnabled = false;
-    prescaledCtx.drawImage(canvas, 0, 0, kx * sw, ky * sh);
-    viewCtx.imageSmoothingEnabled = true;
+    viewCtx.imageSmoothingEnabled = smallerThanFrame;
     viewCtx.imageSmoothingQuality = 'low';  // bilinear
-    viewCtx.drawImage(prescaled, 0, 0, w, h);
-    oxil.scale = { width: w, height: h, prescale: [kx, ky] };
+    viewCtx.drawImage(canvas, 0, 0, view.width, view.height);
   }
 
   oxil.paint = paint;

@@ -408,15 +408,27 @@ function distance(a, b) {
   return { most, far: far / a.rgb.length };
 }
 
-// The picture on the page (#view) as RGB.
+// The picture on the page (#view) as the browser shows it: a screenshot of it, as RGB.
 async function viewPicture(page) {
-  const { width, height, data } = await page.evaluate(() => {
-    const c = document.getElementById('view');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const r = await page.$eval('#view', (e) => {
+    const b = e.getBoundingClientRect();
+    return { x: Math.round(b.left), y: Math.round(b.top), width: Math.round(b.width), height: Math.round(b.height) };
+  });
+  const png = await page.screenshot({ clip: r, encoding: 'base64' });
+  const { width, height, data } = await page.evaluate(async (src) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${src}`;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const x = c.getContext('2d');
+    x.drawImage(img, 0, 0);
+    const d = x.getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
     return { width: c.width, height: c.height, data: btoa(s) };
-  });
+  }, png);
   return { width, height, rgb: Buffer.from(data, 'base64') };
 }
 
@@ -636,14 +648,15 @@ async function pageUse(page, base, expected) {
           return (performance.now() - from) / 100;
         };
         const sharp = time(() => window.oxil.paint());
+        const [w, h] = [window.oxil.scale.width, window.oxil.scale.height];
         const nearest = time(() => {
           ctx.imageSmoothingEnabled = false;
-          ctx.drawImage(document.getElementById('screen'), 0, 0, view.width, view.height);
+          ctx.drawImage(document.getElementById('screen'), 0, 0, w, h);
         });
         window.oxil.paint();
         return [sharp, nearest];
       });
-      console.log(`figure: ${w}x${h}: drawing a frame as ${got.width}x${got.height} (${scale.prescale ? `prescaled ${scale.prescale.join('x')}, then smoothed` : 'whole multiples'}): ${ms.toFixed(2)} ms; one nearest-neighbour draw ${plain.toFixed(2)} ms`);
+      console.log(`figure: ${w}x${h}: drawing a frame for a ${got.width}x${got.height} picture (${scale.prescale ? `${scale.prescale.join('x')} whole dots, then smoothed` : 'whole multiples'}): ${ms.toFixed(2)} ms; one nearest-neighbour draw to ${got.width}x${got.height} ${plain.toFixed(2)} ms`);
     }
     check(wholeRows === whole && got.width >= least && d.far < 0.002 && straight.far > 5 * d.far + 0.001,
       `${w}x${h}: the picture is ${got.width}x${got.height} (${JSON.stringify(scale.prescale)}), ${whole ? 'whole multiples of the scan lines' : 'sharp-scaled'}: ${(d.far * 100).toFixed(3)}% of components off the sharp scaler's picture (largest ${d.most}), nearest neighbour ${(straight.far * 100).toFixed(2)}%`);
