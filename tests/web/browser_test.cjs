@@ -847,6 +847,17 @@ async function lyingZipTests(page, base, www, renderScreenshots, lying) {
   check(text === `Cannot open lying.zip: ${words}` && still && longest < LONGEST_TASK_MARGIN_MS,
     `a dropped lying.zip is refused ("${text}"), the viewer goes on, the longest task ${longest.toFixed(0)} ms`);
 
+  // A bound on the number of entries, where the rules give one (ARCHIVE_MEMBER_LIMIT): here a
+  // bound of 3 set in the page, and a ZIP of 10.
+  await runningViewer(page, base);
+  await page.evaluate(() => { window.oxilArchiveRules = { ...window.oxilArchiveRules, ARCHIVE_MEMBER_LIMIT: 3 }; });
+  await dropZips(page, ['test-pack.zip']);
+  await page.waitForFunction(() => /^Cannot open/.test(document.getElementById('status').textContent), { timeout: 30000 })
+    .catch(() => {});
+  text = await page.$eval('#status', (e) => e.textContent);
+  check(text === 'Cannot open test-pack.zip: the archive holds more than 3 entries; unpack it to view it',
+    `a ZIP of more entries than the bound is refused: "${text}"`);
+
   // Within the bound the lies do no harm: the page shows the desktop's menu of the same ZIP,
   // the member that claims 4 GiB as the art it holds.
   const expected = path.join(www, 'lying-64-expected');
