@@ -1,7 +1,8 @@
 // The pages' side of the programs: runs the viewer (index.html) or the loader (loader.html),
 // a fresh emscripten instance for each start, on an art pack, puts its frames on the canvas, queues the keys typed or tapped, and opens the
-// packs a user gives: a dropped folder or ZIP, files picked, or ?pack=NAME.zip beside the page.
-// A ZIP is unzipped here, in the browser's memory, and its entries handed to the program as
+// packs a user gives: a dropped folder or ZIP (several ZIPs: a shelf of packs), files picked,
+// or ?pack=NAME.zip beside the page. A ZIP is unzipped in the browser's memory, by a worker
+// (unzip-worker.js) within the archive rules' bounds, and its entries handed to the program as
 // they are: the program makes them its volume by the same rules as the desktop's (names,
 // aliases, order, bounds). Nothing is sent anywhere.
 //
