@@ -46,10 +46,11 @@ class PageOutput : public Output {
     // The page's player pulls the mixed sound: a copy of each buffer, as the heap may move.
     EM_ASM(
         {
-          Module.oxilPlayTune($0, function(frames) {
-            var at = Module._oxil_tune_mix(frames);
-            return at ? HEAP16.slice(at >> 1, (at >> 1) + frames * 2) : null;
-          });
+          Module.oxilPlayTune(
+              $0, function(frames) {
+                var at = Module._oxil_tune_mix(frames);
+                return at ? HEAP16.slice(at >> 1, (at >> 1) + frames * 2) : null;
+              });
         },
         mixer.rate());
   }

@@ -1,4 +1,4 @@
-// The page mixes the loader's tune with the desktop's mixer: mix-render (tests/web/mix_render.cpp)
+// The page mixes the loader's tune with the desktop's mixer: mix-render (tests/web/mix/mix_render.cpp)
 // built natively on the desktop's libxmp and built by the web build for Node.js on the page's
 // libxmp must give the same samples, each fed in chunks as its side's player asks for them.
 //

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     bytes.push_back(static_cast<unsigned char>(static_cast<uint16_t>(s) >> 8));
   }
   std::ofstream out(argv[5], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
     std::fprintf(stderr, "mix-render: cannot write %s\n", argv[5]);
