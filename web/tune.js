@@ -74,7 +74,13 @@ const tune = (window.oxilTune = {
       context.resume();
       return;
     }
-    context = new AudioContext();
+    // At the rate of the tune played last, if any: a tune played again keeps this context.
+    try {
+      context = new AudioContext(tune.rate ? { sampleRate: tune.rate } : {});
+    } catch (e) {
+      tune.state = 'failed';
+      tune.error = String(e);
+    }
   },
   // Called by the program when its device output opens: `mix(frames)` gives the next frames.
   play(rate, mix) {
@@ -85,11 +91,19 @@ const tune = (window.oxilTune = {
     tune.frames = 0;
     tune.position = 0;
     tune.state = 'playing';
-    if (!context || context.sampleRate !== rate) {
-      if (context) context.close();
-      context = new AudioContext({ sampleRate: rate });
+    // A failure here leaves the program playing to no one: it must not stop the program.
+    try {
+      if (!context || context.sampleRate !== rate) {
+        if (context) context.close();
+        context = null;
+        context = new AudioContext({ sampleRate: rate });
+      }
+      context.resume();
+    } catch (e) {
+      tune.state = 'failed';
+      tune.error = String(e);
+      return;
     }
-    context.resume();
     const chunk = Math.round(rate * CHUNK_SECONDS);
     context.audioWorklet.addModule(processorUrl).then(() => {
       if (id !== playId || tune.state !== 'playing') return;

@@ -272,6 +272,10 @@ async function main() {
     // The loader page: the device menu, then its picture while the tune plays through Web
     // Audio from the key that picked the device, until another key.
     {
+      // The tune is preloaded for the loader only (the file packager lists each file in the
+      // program's script).
+      const preloads = (program) => fs.readFileSync(path.join(site, `oxil-${program}.js`), 'latin1').includes('"/art/loopsong.mod"');
+      check(preloads('loader') && !preloads('viewer'), `loopsong.mod is in the loader's data (${preloads('loader')}), not the viewer's (${preloads('viewer')})`);
       const end = await scripted(page, base, 'keys=a', 'loader.html');
       const diff = difference(await canvasPicture(page), readPng(path.join(expected, 'loader.png')));
       check(end.status === 124 && !diff, `scripted loader.png (a): ${end.state} ${end.status} ${diff}`);
