@@ -61,3 +61,7 @@ target_compile_definitions(libxmp
   PUBLIC XMP_SYM_VISIBILITY
   PRIVATE HAVE_ALLOCA_H HAVE_DIRENT_H HAVE_MKSTEMP HAVE_FNMATCH HAVE_UMASK HAVE_ROUND HAVE_POWF)
 target_compile_options(libxmp PRIVATE -fvisibility=hidden -w)
+
+# The mixer on this libxmp as a Node.js program, which scripts/test-web compares with the
+# desktop's (tests/web/mix_test.cjs).
+add_subdirectory(${PROJECT_SOURCE_DIR}/tests/web ${PROJECT_BINARY_DIR}/tests/web)
