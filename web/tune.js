@@ -60,6 +60,7 @@ registerProcessor('oxil-tune', OxilTuneProcessor);
 const processorUrl = URL.createObjectURL(new Blob([PROCESSOR], { type: 'text/javascript' }));
 
 let context = null;
+let ready = null;     // the worklet's module added to `context`
 let node = null;
 let pull = null;      // the program's mixer: frames => Int16Array of left, right pairs, or null
 let playId = 0;       // which play() the running node belongs to
@@ -99,13 +100,18 @@ const tune = (window.oxilTune = {
         context = new AudioContext({ sampleRate: rate });
       }
       context.resume();
+      // Once for each context: a processor's name is registered once.
+      if (!ready || ready.context !== context) {
+        ready = context.audioWorklet.addModule(processorUrl);
+        ready.context = context;
+      }
     } catch (e) {
       tune.state = 'failed';
       tune.error = String(e);
       return;
     }
     const chunk = Math.round(rate * CHUNK_SECONDS);
-    context.audioWorklet.addModule(processorUrl).then(() => {
+    ready.then(() => {
       if (id !== playId || tune.state !== 'playing') return;
       node = new AudioWorkletNode(context, 'oxil-tune', {
         numberOfInputs: 0,

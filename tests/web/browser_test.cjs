@@ -313,6 +313,18 @@ async function main() {
       const t = await page.evaluate(() => ({ status: window.oxil.status, tune: window.oxilTune.state, more: window.mixer(2000) }));
       check(t.status === 0 && t.tune === 'stopped' && t.more === null,
         `a key stops the tune and ends the loader: status ${t.status}, tune ${t.tune}, the program mixes ${t.more === null ? 'no more' : 'more'}`);
+      // Started again: the tune plays anew from its start, in the audio context it had.
+      await page.click('#again');
+      await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+      await page.evaluate(() => { window.mixed = []; });
+      await new Promise((r) => setTimeout(r, 500));
+      await page.keyboard.press('a');
+      const again = await page.waitForFunction(() => window.oxilTune.state === 'playing' && window.oxilTune.position > 0.5, { timeout: 20000 }).then(() => true, () => false);
+      const againSamples = Int16Array.from(await page.evaluate(() => window.mixed));
+      check(again && againSamples.length >= rate * 2 && againSamples.every((v, i) => v === desktopSamples[i]),
+        `started again, the tune plays anew: ${againSamples.length / 2} frames from its start (${await page.evaluate(() => JSON.stringify(window.oxilTune))})`);
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.oxil.state === 'ended', { timeout: 20000 });
     }
 
     // The viewer's start options in the address: the menu rises with them set, as their keys
