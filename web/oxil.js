@@ -295,7 +295,7 @@
         const why = module.oxilError ? `: ${module.oxilError}` : '.';
         say(code === 2 ? `${programName} could not start${why}` : `${programName} has ended.`);
       },
-      oxilPlayTune: (bytes, loop) => { if (module === current && window.oxilTune) window.oxilTune.play(bytes, loop); },
+      oxilPlayTune: (rate, mix) => { if (module === current && window.oxilTune) window.oxilTune.play(rate, mix); },
       oxilStopTune: () => { if (window.oxilTune) window.oxilTune.stop(); },
     };
     current = module;

@@ -4,10 +4,11 @@
 //
 //   node browser_test.cjs SITE RENDER_SCREENSHOTS [--figures] [--screenshot FILE]
 // SITE is build-web/site; RENDER_SCREENSHOTS the native build's render-screenshots, which draws
-// the expected pictures. With --figures it also prints the page's figures (load to a risen
-// menu, frames a second in the exit fade, CPU while the menu is idle) and a table of them with
-// their goals: what each page loads, main-thread time in each waiting state, the longest
-// main-thread task while a lying ZIP opens.
+// the expected pictures; the native mix-render beside it mixes the tune the loader page must
+// play. With --figures it also prints the page's figures (load to a risen menu, frames a
+// second in the exit fade, CPU while the menu is idle and while the loader plays, each page's
+// transfer) and a table of them with their goals: what each page loads, main-thread time in
+// each waiting state, the longest main-thread task while a lying ZIP opens.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -28,6 +29,7 @@ const screenshot = shotAt > 0 ? path.resolve(process.argv[shotAt + 1]) : null;
 const CHROMIUM = '/usr/bin/chromium';
 
 let failures = 0;
+let playingCpu = null;  // main-thread time while the loader plays its tune (--figures)
 function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
   if (!ok) failures++;
@@ -133,6 +135,20 @@ const scenes = [  // the viewer's; the loader's picture is checked on its own be
   ['ice-after.png', ICE_KEYS, 'ice=1'],
   ['ice-after.png', ICE_KEYS, 'sauce=1'],
 ];
+
+// `seconds` of the loader's tune at `rate` as the desktop's mixer renders it (the native
+// build's mix-render, beside render-screenshots), in the page's chunks of 0.2 s.
+function mixDesktop(rate, seconds) {
+  const tool = path.join(path.dirname(renderScreenshots), '../../tests/web/mix-render');
+  const out = path.join(os.tmpdir(), `oxil-mix-${process.pid}.pcm`);
+  try {
+    execFileSync(tool, [path.join(root, 'examples/loopsong.mod'), `${rate}`, `${seconds}`, `${rate / 5}`, out]);
+    const bytes = fs.readFileSync(out);
+    return new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length >> 1);
+  } finally {
+    fs.rmSync(out, { force: true });
+  }
+}
 
 async function scripted(page, base, query, file = 'index.html') {
   await page.goto(`${base}/${file}?${query}`);
@@ -265,21 +281,59 @@ async function main() {
     // The loader page: the device menu, then its picture while the tune plays through Web
     // Audio from the key that picked the device, until another key.
     {
+      // The tune is preloaded for the loader only (the file packager lists each file in the
+      // program's script).
+      const preloads = (program) => fs.readFileSync(path.join(site, `oxil-${program}.js`), 'latin1').includes('"/art/loopsong.mod"');
+      check(preloads('loader') && !preloads('viewer'), `loopsong.mod is in the loader's data (${preloads('loader')}), not the viewer's (${preloads('viewer')})`);
       const end = await scripted(page, base, 'keys=a', 'loader.html');
       const diff = difference(await canvasPicture(page), readPng(path.join(expected, 'loader.png')));
       check(end.status === 124 && !diff, `scripted loader.png (a): ${end.state} ${end.status} ${diff}`);
       await page.goto(`${base}/loader.html`);
       await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+      // What the program mixes for the player is kept: the samples, and the program's mixer.
+      await page.evaluate(() => {
+        const play = window.oxilTune.play;
+        window.mixed = [];
+        window.oxilTune.play = (rate, mix) => {
+          window.mixer = mix;
+          play(rate, (frames) => {
+            const samples = mix(frames);
+            if (samples) window.mixed.push(...samples);
+            return samples;
+          });
+        };
+      });
       await new Promise((r) => setTimeout(r, 500));
       await page.keyboard.press('a');
       let d = await waitForPicture(page, readPng(path.join(expected, 'loader.png')), 20000);
       check(!d, `typed: the loader shows its picture after the key ${d}`);
       const playing = await page.waitForFunction(() => window.oxilTune.state === 'playing' && window.oxilTune.position > 0.5, { timeout: 20000 }).then(() => true, () => false);
       check(playing, `the tune plays (${await page.evaluate(() => JSON.stringify(window.oxilTune))})`);
+      // The sound the page played is the desktop's mixer's, sample for sample.
+      const rate = await page.evaluate(() => window.oxilTune.rate);
+      const pageSamples = Int16Array.from(await page.evaluate(() => window.mixed));
+      const desktopSamples = mixDesktop(rate, 10);
+      const n = Math.min(pageSamples.length, desktopSamples.length);
+      const same = n >= rate * 2 && pageSamples.subarray(0, n).every((v, i) => v === desktopSamples[i]);
+      check(rate === 10000 && same, `the program mixed ${n / 2} frames at ${rate} Hz for the page, the desktop mixer's samples`);
+      if (figures) playingCpu = await idleCpu(page, browser);
       await page.keyboard.press('x');
       await page.waitForFunction(() => window.oxil.state === 'ended', { timeout: 20000 });
-      const t = await page.evaluate(() => ({ status: window.oxil.status, tune: window.oxilTune.state }));
-      check(t.status === 0 && t.tune === 'stopped', `a key stops the tune and ends the loader: status ${t.status}, tune ${t.tune}`);
+      const t = await page.evaluate(() => ({ status: window.oxil.status, tune: window.oxilTune.state, more: window.mixer(2000) }));
+      check(t.status === 0 && t.tune === 'stopped' && t.more === null,
+        `a key stops the tune and ends the loader: status ${t.status}, tune ${t.tune}, the program mixes ${t.more === null ? 'no more' : 'more'}`);
+      // Started again: the tune plays anew from its start, in the audio context it had.
+      await page.click('#again');
+      await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+      await page.evaluate(() => { window.mixed = []; });
+      await new Promise((r) => setTimeout(r, 500));
+      await page.keyboard.press('a');
+      const again = await page.waitForFunction(() => window.oxilTune.state === 'playing' && window.oxilTune.position > 0.5, { timeout: 20000 }).then(() => true, () => false);
+      const againSamples = Int16Array.from(await page.evaluate(() => window.mixed));
+      check(again && againSamples.length >= rate * 2 && againSamples.every((v, i) => v === desktopSamples[i]),
+        `started again, the tune plays anew: ${againSamples.length / 2} frames from its start (${await page.evaluate(() => JSON.stringify(window.oxilTune))})`);
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.oxil.state === 'ended', { timeout: 20000 });
     }
 
     // The viewer's start options in the address: the menu rises with them set, as their keys
@@ -357,9 +411,14 @@ async function main() {
       const span = run.length > 1 ? (run[run.length - 1] - run[0]) / 1000 : 0;
       console.log(`figure: page load to a risen menu ${toMenu} ms (the rise itself is part of it)`);
       console.log(`figure: code ${(code / 1024).toFixed(0)} KiB gzip-compressed (.wasm ${(gz(wasm) / 1024).toFixed(0)} KiB; raw .wasm ${(wasm.length / 1024).toFixed(0)} KiB)`);
-      const loaderCode = ['oxil-loader.wasm', 'oxil-loader.js', 'oxil.js', 'tune.js', 'chiptune3.js', 'chiptune3.worklet.js', 'libopenmpt.worklet.js']
-        .map((f) => gz(fs.readFileSync(path.join(site, f)))).reduce((a, b) => a + b, 0);
-      console.log(`figure: loader page code ${(loaderCode / 1024).toFixed(0)} KiB gzip-compressed, libopenmpt included`);
+      // Each page's transfer: every file it loads, gzip-compressed as a server would send it.
+      const transfer = (files) => files.map((f) => gz(fs.readFileSync(path.join(site, f)))).reduce((a, b) => a + b, 0);
+      const viewerPage = transfer(['index.html', 'oxil.css', 'fflate.js', 'oxil-viewer.js', 'oxil-viewer.wasm', 'oxil-viewer.data', 'oxil.js']);
+      const loaderPage = transfer(['loader.html', 'oxil.css', 'tune.js', 'oxil-loader.js', 'oxil-loader.wasm', 'oxil-loader.data', 'oxil.js']);
+      const loaderCode = transfer(['oxil-loader.wasm', 'oxil-loader.js', 'oxil.js', 'tune.js']);
+      console.log(`figure: loader page code ${(loaderCode / 1024).toFixed(0)} KiB gzip-compressed, libxmp included`);
+      console.log(`figure: page transfer gzip-compressed: viewer ${(viewerPage / 1024).toFixed(0)} KiB, loader ${(loaderPage / 1024).toFixed(0)} KiB`);
+      console.log(`figure: loader playing the tune ${playingCpu.page} ms of main-thread tasks a second, about:blank ${playingCpu.blank}`);
       console.log(`figure: exit fade ${run.length} frames in ${span.toFixed(3)} s: ${((run.length - 1) / span).toFixed(2)} frames a second (longest gap ${Math.max(...gaps).toFixed(1)} ms)`);
       console.log(`figure: idle menu ${idle.page} ms of main-thread tasks a second, about:blank ${idle.blank}`);
       await pageFigures(browser, server, site, www, {
