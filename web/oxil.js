@@ -357,21 +357,29 @@
   // (archive-rules.js, made from its C++ header) and sends the entries back in batches, their
   // buffers moved, not copied. One worker a ZIP: a new pack ends the one still unzipping.
   // The page as one file carries the worker's script in #unzip-worker-source.
-  let unzipping = null;
+  let unzipping = null;  // { worker, reject } of the ZIP being unzipped
+  // What an unzipping ended by a newer one rejects with: the newer pack is opened instead.
+  const SUPERSEDED = new Error('another pack was opened');
+  let inlineWorkerUrl = null;
   function newUnzipWorker() {
     const inline = document.getElementById('unzip-worker-source');
     if (!inline) return new Worker('unzip-worker.js');
-    return new Worker(URL.createObjectURL(new Blob([inline.textContent], { type: 'text/javascript' })));
+    inlineWorkerUrl = inlineWorkerUrl || URL.createObjectURL(new Blob([inline.textContent], { type: 'text/javascript' }));
+    return new Worker(inlineWorkerUrl);
   }
   // A ZIP's entries, [{ path, raw, data }]: `zip` is a Blob or an ArrayBuffer (moved).
   function unzip(zip) {
-    if (unzipping) unzipping.terminate();
-    const worker = (unzipping = newUnzipWorker());
+    if (unzipping) {
+      unzipping.worker.terminate();
+      unzipping.reject(SUPERSEDED);
+    }
+    const worker = newUnzipWorker();
     return new Promise((resolve, reject) => {
+      const job = (unzipping = { worker, reject });
       const entries = [];
       const end = (then, value) => {
         worker.terminate();
-        if (unzipping === worker) unzipping = null;
+        if (unzipping === job) unzipping = null;
         then(value);
       };
       worker.onmessage = (e) => {
@@ -398,7 +406,7 @@
           try {
             shelf.push({ name: file.name, entries: await unzip(file) });
           } catch (err) {
-            throw new Error(`${file.name}: ${err.message || err}`);
+            throw err === SUPERSEDED ? err : new Error(`${file.name}: ${err.message || err}`);
           }
         }
         useShelf(shelf, label);
@@ -408,7 +416,7 @@
         use(pack, label);
       }
     } catch (err) {
-      say(`Cannot open ${label}: ${err.message || err}`);
+      if (err !== SUPERSEDED) say(`Cannot open ${label}: ${err.message || err}`);
     }
   }
 
@@ -451,6 +459,7 @@
       if (!isZip(bytes)) throw new Error('not a ZIP file');
       use(await unzip(bytes.buffer), name);
     } catch (err) {
+      if (err === SUPERSEDED) return;
       oxil.state = 'failed';
       say(`Cannot open ${name}: ${err.message || err}`);
     }

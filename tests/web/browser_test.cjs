@@ -906,6 +906,23 @@ async function lyingZipTests(page, base, www, renderScreenshots, lying) {
   check(text === `Cannot open lying.zip: ${words}` && still && longest < LONGEST_TASK_MARGIN_MS,
     `a dropped lying.zip is refused ("${text}"), the viewer goes on, the longest task ${longest.toFixed(0)} ms`);
 
+  // A pack opened while the lying ZIP is still unzipping takes its place; the lying one says
+  // nothing more.
+  await runningViewer(page, base);
+  await page.evaluate(() => {
+    window.oxilSaid = [];
+    new MutationObserver(() => window.oxilSaid.push(document.getElementById('status').textContent))
+      .observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });
+  });
+  await dropZips(page, ['lying.zip']);
+  await dropZips(page, ['test-pack.zip']);
+  const replaced = await page.waitForFunction(() => window.oxil.pack === 'test-pack.zip' && window.oxil.frames > 0, { timeout: 30000 })
+    .then(() => true, () => false);
+  await new Promise((r) => setTimeout(r, 3000));
+  const said = await page.evaluate(() => window.oxilSaid);
+  check(replaced && !said.some((t) => /Cannot open/.test(t)) && (await page.evaluate(() => window.oxil.args[1])) === '/pack',
+    `a ZIP dropped while another unzips replaces it: ${replaced}, said ${JSON.stringify(said)}`);
+
   // A bound on the number of entries, where the rules give one (ARCHIVE_MEMBER_LIMIT): here a
   // bound of 3 set in the page, and a ZIP of 10.
   await runningViewer(page, base);
