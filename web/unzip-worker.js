@@ -41,9 +41,18 @@ function storedNames(bytes) {
   const lowest = Math.max(0, end - 65535);
   while (end >= lowest && dv.getUint32(end, true) !== 0x06054b50) end--;
   if (end < lowest) return null;
-  let at = dv.getUint32(end + 16, true);
+  let at = dv.getUint32(end + 16, true), count = dv.getUint16(end + 10, true);
+  // A ZIP64 archive keeps the directory's place and size in a record of its own, which a
+  // locator just before the end record points to.
+  if (end >= 20 && dv.getUint32(end - 20, true) === 0x07064b50) {
+    const record = Number(dv.getBigUint64(end - 12, true));
+    if (record + 56 <= bytes.length && dv.getUint32(record, true) === 0x06064b50) {
+      count = Number(dv.getBigUint64(record + 32, true));
+      at = Number(dv.getBigUint64(record + 48, true));
+    }
+  }
   const utf8 = new TextDecoder();
-  for (let n = dv.getUint16(end + 10, true); n > 0 && at + 46 <= bytes.length; n--) {
+  for (let n = count; n > 0 && at + 46 <= bytes.length; n--) {
     if (dv.getUint32(at, true) !== 0x02014b50) break;
     const length = dv.getUint16(at + 28, true);
     const raw = bytes.slice(at + 46, at + 46 + length);

@@ -393,6 +393,7 @@ async function main() {
 
     await lyingZipTests(page, base, www, renderScreenshots, lying);
     await shelfTest(page, base, www);
+    await zip64Test(page, base, www, renderScreenshots);
     check(errors.length === 0, `no errors in the page ${errors.join('; ')}`);
     await offlineTest(browser, site, readPng(path.join(expected, 'menu.png')));
     await oneFileTest(browser, site, www, readPng(path.join(expected, 'menu.png')), readPng(path.join(zipExpected, 'menu.png')));
@@ -798,12 +799,14 @@ async function pageUse(page, base, expected) {
 
 // --- ZIPs that lie about their sizes ----------------------------------------------------
 // A ZIP of deflated members written by hand, so that its headers can claim any sizes:
-// members [{ name, data (deflated), claimed (the uncompressed size the headers give) }].
-function handZip(members) {
+// members [{ name (a string, or the bytes stored), data (deflated), claimed (the uncompressed
+// size the headers give) }], made by a DOS archiver. With zip64, the end of its central
+// directory is told in ZIP64's records, the classic end record holding only their markers.
+function handZip(members, { zip64 = false } = {}) {
   const locals = [], centrals = [];
   let at = 0;
   for (const m of members) {
-    const name = Buffer.from(m.name);
+    const name = Buffer.isBuffer(m.name) ? m.name : Buffer.from(m.name);
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0); local.writeUInt16LE(20, 4); local.writeUInt16LE(8, 8);
     local.writeUInt32LE(m.data.length, 18); local.writeUInt32LE(m.claimed, 22); local.writeUInt16LE(name.length, 26);
@@ -819,7 +822,33 @@ function handZip(members) {
   const end = Buffer.alloc(22);
   end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(members.length, 8); end.writeUInt16LE(members.length, 10);
   end.writeUInt32LE(directory.length, 12); end.writeUInt32LE(at, 16);
-  return Buffer.concat([...locals, directory, end]);
+  if (!zip64) return Buffer.concat([...locals, directory, end]);
+  const record = Buffer.alloc(56), locator = Buffer.alloc(20);
+  record.writeUInt32LE(0x06064b50, 0); record.writeBigUInt64LE(44n, 4); record.writeUInt16LE(45, 12); record.writeUInt16LE(45, 14);
+  record.writeBigUInt64LE(BigInt(members.length), 24); record.writeBigUInt64LE(BigInt(members.length), 32);
+  record.writeBigUInt64LE(BigInt(directory.length), 40); record.writeBigUInt64LE(BigInt(at), 48);
+  locator.writeUInt32LE(0x07064b50, 0); locator.writeBigUInt64LE(BigInt(at + directory.length), 8); locator.writeUInt32LE(1, 16);
+  end.writeUInt16LE(0xffff, 8); end.writeUInt16LE(0xffff, 10); end.writeUInt32LE(0xffffffff, 12); end.writeUInt32LE(0xffffffff, 16);
+  return Buffer.concat([...locals, directory, record, locator, end]);
+}
+
+// A ZIP64 archive of a DOS archiver: its names are the bytes stored (one in code page 437, one
+// with '\' between folders), which the page finds through ZIP64's records; its menu is the
+// desktop's.
+async function zip64Test(page, base, www, renderScreenshots) {
+  const art = (f) => zlib.deflateRawSync(fs.readFileSync(path.join(root, 'examples/art', f)));
+  const file = path.join(www, 'zip64.zip');
+  fs.writeFileSync(file, handZip([
+    { name: Buffer.from('\x8eRT.ANS', 'latin1'), data: art('PLANET.ANS'), claimed: fs.statSync(path.join(root, 'examples/art/PLANET.ANS')).size },
+    { name: Buffer.from('GROUP\\LAKE.ANS', 'latin1'), data: art('LAKE.ANS'), claimed: fs.statSync(path.join(root, 'examples/art/LAKE.ANS')).size },
+  ], { zip64: true }));
+  const expected = path.join(www, 'zip64-expected');
+  fs.mkdirSync(expected);
+  // (The loader's picture fails: the ZIP holds no tune.)
+  try { execFileSync(renderScreenshots, ['--art', file, '--out', expected], { stdio: 'pipe' }); } catch (e) { void e; }
+  const end = await scripted(page, base, 'pack=zip64.zip&keys=');
+  const diff = fs.existsSync(path.join(expected, 'menu.png')) ? difference(await canvasPicture(page), readPng(path.join(expected, 'menu.png'))) : 'no picture of the desktop';
+  check(end.status === 124 && !diff, `a ZIP64 archive of a DOS archiver shows the desktop's menu of it: ${end.state} ${end.status} ${diff}`);
 }
 
 // lying.zip: 300 MiB of zeros (past the archive's bound) in a member whose headers claim 1000
