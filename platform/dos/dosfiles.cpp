@@ -382,4 +382,29 @@ bool dos_name_of(const char* real_name, char out[13]) {
     }
   return false;
 }
+
+std::vector<std::string> dos_names_of_files(const std::vector<std::string>& real_names) {
+  std::vector<Entry> entries;
+  entries.reserve(real_names.size());
+  for (const std::string& name : real_names) {
+    if (name.empty()) continue;
+    Entry e;
+    e.real = name;
+    e.ordinary = name[0] != '.';
+    entries.push_back(std::move(e));
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.real < b.real; });
+  assign_dos_names(entries);
+  std::vector<std::string> out;
+  for (const Entry& e : entries)
+    if (e.ordinary) out.push_back(e.dos);
+  return out;
+}
+
+bool dos_mask_matches(const char* mask, const char* dos_name) {
+  std::string m = mask ? mask : "";
+  if (m.empty() || m.size() > 64 || m.find_first_of("/\\:") != std::string::npos) return false;
+  return mask_matches(fcb_form(m), dos_name ? dos_name : "");
+}
 }  // namespace pc

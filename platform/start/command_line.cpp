@@ -65,6 +65,16 @@ void usage(const ProgramInfo& info, bool as_drawn, FILE* out) {
                                    "all of its folders, are shown as one folder; nothing is\n"
                                    "unpacked to disk"
                                  : "a folder to run in instead of the current one");
+  if (info.shelf)
+    help_entry(out, "--shelf",
+               "show PATH (or the current folder) as a shelf of packs:\n"
+               "its folders and archives by name, with their art files,\n"
+               "year and the first line of their FILE_ID.DIZ. A folder\n"
+               "without art that holds such packs opens as a shelf on\n"
+               "its own. Keys: Up, Down, PgUp, PgDn, Home, End, letters\n"
+               "to jump to a name, Enter to open a pack (its Escape\n"
+               "comes back to the shelf), Backspace back to the shelf\n"
+               "above, Escape to end");
   std::fprintf(out, "\nWhere it runs (one of):\n");
   help_entry(out, "--terminal", "run in the terminal (standard input and output)");
   help_entry(out, "--window", "run in a pixel-exact VGA window (SDL2)");
@@ -295,6 +305,9 @@ void start(int argc, char** argv, const ProgramInfo& program, AsDrawn* as_drawn)
     } else if (as_drawn && name == "--sauce") {
       no_value();
       as_drawn->sauce = true;
+    } else if (info.shelf && name == "--shelf") {
+      no_value();
+      *info.shelf = true;
     } else if (name == "--keys") {
       keys = value();
       have_keys = true;
