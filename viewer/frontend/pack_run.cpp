@@ -59,6 +59,7 @@ bool run_pack(const ShelfPack& pack, std::string& error) {
   run_ended = false;
   startup();
   while (!run_ended) menu();
+  exit_returns = false;
   // The exit left its key waiting; it is no command of the shelf.
   bioskey(0);
   if (pack.folder) {
@@ -71,6 +72,7 @@ bool run_pack(const ShelfPack& pack, std::string& error) {
 }
 
 void run_viewer(bool shelf) {
+  exit_returns = false;
   if (shelf || (pc::archive_files() == nullptr && opens_as_shelf("."))) {
     std::string folder = current_folder();
     std::string title = folder.substr(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
