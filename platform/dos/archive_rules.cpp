@@ -25,6 +25,35 @@ bool count_expanded(ArchiveReading& reading, size_t size, std::string& error) {
   return false;
 }
 
+bool count_member(ArchiveReading& reading, std::string& error) {
+  if (++reading.members <= ARCHIVE_MEMBER_LIMIT) return true;
+  error = "the archive has more than " + std::to_string(ARCHIVE_MEMBER_LIMIT) +
+          " members; unpack it to view it";
+  return false;
+}
+
+int diz_depth(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  static const char diz[] = "file_id.diz";
+  if (name.size() != sizeof diz - 1) return -1;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != diz[i]) return -1;
+  }
+  // The folders above it, leaving out empty parts and "." ("./FILE_ID.DIZ" is at the top).
+  int depth = 0;
+  size_t start = 0;
+  while (slash != std::string::npos && start < slash) {
+    size_t end = path.find('/', start);
+    std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") ++depth;
+    start = end + 1;
+  }
+  return depth;
+}
+
 bool keep_archive_file(ArchiveReading& reading, ArchiveFile file, std::string& error) {
   reading.kept += file.bytes.size() + file.path.size();
   if (reading.kept > ARCHIVE_KEPT_LIMIT) {

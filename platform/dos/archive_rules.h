@@ -22,6 +22,8 @@ constexpr size_t ARCHIVE_TAIL_BYTES = 128 + 5 + 64 * 255;
 // What the archive may expand to while it is read, and what is kept of it in all.
 constexpr size_t ARCHIVE_EXPANDED_LIMIT = size_t{256} << 20;
 constexpr size_t ARCHIVE_KEPT_LIMIT = size_t{40} << 20;
+// How many members (of any kind: files, folders, links) an archive may have.
+constexpr size_t ARCHIVE_MEMBER_LIMIT = 65536;
 
 struct ArchiveFile {
   std::string name;   // the last part of its path in the archive, as stored (any bytes but NUL)
@@ -35,7 +37,15 @@ struct ArchiveReading {
   std::vector<ArchiveFile> files;
   size_t expanded = 0;
   size_t kept = 0;
+  size_t members = 0;
 };
+
+// Counts one more member; false with the reason once the archive has too many.
+bool count_member(ArchiveReading& reading, std::string& error);
+
+// How deep a FILE_ID.DIZ (any case) lies at `path` (0: at the top), or -1 when the path names
+// another file.
+int diz_depth(const std::string& path);
 
 // The file that an entry at `path` becomes, readable and still empty: false for a path that
 // names no file (a folder, ".", "..").

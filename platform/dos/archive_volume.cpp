@@ -13,6 +13,7 @@ namespace {
 
 std::vector<ArchiveFile> mounted;
 bool is_mounted = false;
+unsigned generation = 1;
 
 // A stream over bytes in memory, read-only.
 struct MemoryStream {
@@ -71,7 +72,17 @@ std::string printable_name(const std::string& s) {
 void mount_archive_files(std::vector<ArchiveFile> files) {
   mounted = std::move(files);
   is_mounted = true;
+  ++generation;
 }
+
+void unmount_archive() {
+  if (!is_mounted) return;
+  std::vector<ArchiveFile>().swap(mounted);
+  is_mounted = false;
+  ++generation;
+}
+
+unsigned volume_generation() { return generation; }
 
 const std::vector<ArchiveFile>* archive_files() { return is_mounted ? &mounted : nullptr; }
 

@@ -210,9 +210,11 @@ unsigned next_id = 1;
 // just found neither reads the directory again nor walks the whole listing for each of them.
 std::vector<Entry> last_listing;
 std::unordered_map<std::string, size_t> last_index;
+unsigned last_generation = 0;  // the volume the listing was made of
 
 void remember_listing(std::vector<Entry> listing) {
   last_listing = std::move(listing);
+  last_generation = pc::volume_generation();
   last_index.clear();
   for (size_t i = 0; i < last_listing.size(); ++i) last_index.emplace(last_listing[i].dos, i);
 }
@@ -226,6 +228,8 @@ void fill_block(ffblk* block, unsigned id, unsigned pos, const Entry& e) {
 }
 
 const Entry* find_dos_name(const std::string& upper) {
+  // A listing of another volume (an archive mounted or dropped since) names nothing here.
+  if (last_generation != pc::volume_generation()) return nullptr;
   auto it = last_index.find(upper);
   return it == last_index.end() ? nullptr : &last_listing[it->second];
 }

@@ -3,10 +3,12 @@
 // path of each entry in the pack, each ended by a NUL, and the file named by its number (0,
 // 1, ...) its bytes. They become the volume by the same rules as an archive on the desktop
 // (archive_rules.h): names, aliases, order and bounds. A dropped folder comes the same way.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "archive_volume.h"
 
@@ -26,7 +28,63 @@ bool read_list(const std::string& path, std::string& out) {
   return ok;
 }
 
+// The paths of the entries staged in `dir`, in the order of their numbers.
+bool read_paths(const std::string& dir, std::vector<std::string>& out, std::string& error) {
+  std::string paths;
+  if (!read_list(dir + "/paths", paths)) {
+    error = printable_name(dir) + ": not a folder of unpacked entries";
+    return false;
+  }
+  size_t start = 0;
+  while (start < paths.size()) {
+    size_t end = paths.find('\0', start);
+    if (end == std::string::npos) end = paths.size();
+    out.push_back(paths.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool archive_pack_name(const char* path) {
+  if (!path || !*path) return false;
+  std::string list = path;
+  list.append("/paths");
+  struct stat st {};
+  return stat(list.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool summarise_archive(const char* folder, ArchiveSummary& summary, std::string& error) {
+  summary = ArchiveSummary{};
+  const std::string dir = folder;
+  std::vector<std::string> paths;
+  if (!read_paths(dir, paths, error)) return false;
+  ArchiveReading reading;
+  int diz_at = -1;
+  for (size_t index = 0; index < paths.size(); ++index) {
+    if (!count_member(reading, error)) {
+      summary = ArchiveSummary{};
+      return false;
+    }
+    ArchiveFile file;
+    if (!archive_entry_file(paths[index].c_str(), file)) continue;
+    summary.names.push_back(file.name);
+    int depth = diz_depth(paths[index]);
+    if (depth < 0 || (diz_at >= 0 && depth >= diz_at)) continue;
+    std::string staged = dir + "/" + std::to_string(index);
+    FILE* f = std::fopen(staged.c_str(), "rb");
+    if (!f) continue;
+    std::string diz(ARCHIVE_DIZ_BYTES, '\0');
+    diz.resize(std::fread(diz.data(), 1, diz.size(), f));
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok) continue;
+    summary.diz = std::move(diz);
+    diz_at = depth;
+  }
+  return true;
+}
 
 bool mount_archive(const char* folder, std::string& error) {
   const std::string dir = folder;

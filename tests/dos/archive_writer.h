@@ -4,6 +4,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +33,26 @@ inline const char* suffix(Kind k) {
   }
   return "";
 }
+
+// While it lives, this thread's locale is UTF-8, so that the writers store names given in UTF-8
+// as the format stores Unicode: UTF-16 in 7z, the UTF-8 flag in ZIP, UTF-8 in pax headers.
+// Without it (the C locale) names are stored as the bytes given, where the format can.
+class Utf8Locale {
+ public:
+  Utf8Locale() : made_(newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+    if (made_) previous_ = uselocale(made_);
+  }
+  ~Utf8Locale() {
+    if (!made_) return;
+    uselocale(previous_);
+    freelocale(made_);
+  }
+  bool ok() const { return made_ != static_cast<locale_t>(nullptr); }
+
+ private:
+  locale_t made_;
+  locale_t previous_ = static_cast<locale_t>(nullptr);
+};
 
 // Writes `members` to `file`; false when libarchive refuses any step. Names are stored as the
 // bytes given (the tar formats keep any byte but NUL).

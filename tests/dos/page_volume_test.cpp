@@ -70,4 +70,31 @@ TEST(PageVolume, TheBoundsAndBadFoldersAreRefusedWithAReason) {
   EXPECT_EQ(error, "the files of the archive hold more than 40 MiB; unpack it to view it");
 }
 
+TEST(PageVolume, ASummaryNamesTheEntriesAndReadsTheShallowestDizWithoutTakingThem) {
+  testkit::ScratchDir dir;
+  EXPECT_FALSE(pc::archive_pack_name("pack"));
+  stage(dir, {{"pack/sub/file_id.diz", "deep"},
+              {"pack/A.ANS", "one"},
+              {"pack/sub/", ""},
+              {"pack/File_Id.Diz", "top"},
+              {"B\xc3\xa9.ANS", "two"}});
+  EXPECT_TRUE(pc::archive_pack_name("pack"));
+  EXPECT_FALSE(pc::archive_pack_name("pack/A.ANS"));
+  EXPECT_FALSE(pc::archive_pack_name("missing"));
+  pc::ArchiveSummary summary;
+  std::string error;
+  ASSERT_TRUE(pc::summarise_archive("pack", summary, error)) << error;
+  EXPECT_EQ(summary.names,
+            (std::vector<std::string>{"file_id.diz", "A.ANS", "File_Id.Diz", "B\xc3\xa9.ANS"}));
+  EXPECT_EQ(summary.diz, "top");
+  // The entries stay for the mount that may follow.
+  ASSERT_TRUE(pc::mount_archive("pack", error)) << error;
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"file_id.diz", "A.ANS", "File_Id.Diz", "B\xc3\xa9.ANS"}));
+  EXPECT_FALSE(pc::summarise_archive("missing", summary, error));
+  EXPECT_EQ(error, "missing: not a folder of unpacked entries");
+  pc::unmount_archive();
+  EXPECT_EQ(pc::archive_files(), nullptr);
+}
+
 }  // namespace
