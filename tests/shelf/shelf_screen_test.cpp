@@ -20,7 +20,6 @@
 #include "viewer/frontend/menu.h"
 #include "viewer/frontend/pack_run.h"
 #include "viewer/frontend/start_options.h"
-#include "viewer/shelf/pending_archive_api.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "platform/machine/machine.h"
 #include "viewer/base/viewer_state.h"
 #include "viewer/shelf/shelf_screen.h"
-#include "viewer/shelf/pending_archive_api.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "platform/dos/archive_volume.h"
-#include "pending_archive_api.h"
 #include "platform/dos/dosfiles.h"
 #include "viewer/catalogue/catalogue.h"
 
