@@ -312,7 +312,8 @@ TEST_F(ShelfRun, EveryPackStartsFromTheProgramsStartValues) {
   file("two/beta/B2.DBL", art("beta two"));
   // Options changed in the first pack: scrolling, speed, mode, metadata column and kind, the
   // options page, the bar; then a view in the VGA overview (its shade colours).
-  const char* changes = "F2,F3,F3,F4,F4,F6,F7,F8,Right,Down,Enter,wait:5,x,Esc,x";
+  const char* changes =
+      "Enter,F2,F3,F3,F4,F6,F7,F8,Right,Down,Enter,wait:5,Esc,F4,F4,Up,Enter,wait:5,x,Esc,x";
   const struct {
     const char* name;
     Options options;
@@ -344,7 +345,8 @@ TEST_F(ShelfRun, EveryPackStartsFromTheProgramsStartValues) {
     ASSERT_EQ(run("two", std::string(changes) + ",Down,Enter", true, c.options), 124) << c.name;
     EXPECT_EQ(difference(screen(), single), "") << c.name;
     EXPECT_EQ(frames - after_first, single_frames) << c.name;
-    EXPECT_GT(after_first, shelf_frames) << c.name;
+    // The first pack ran (the menu rose, the views showed, the exit slid away).
+    EXPECT_GT(after_first, shelf_frames + 100) << c.name;
     Globals h = globals();
     EXPECT_EQ(h.mode, g.mode) << c.name;
     EXPECT_EQ(h.scrolloption, g.scrolloption) << c.name;
