@@ -110,6 +110,32 @@ def archive_rows(directory, runs=9):
     return rows
 
 
+def make_shelf(directory, packs):
+    """A collection of `packs` small ZIPs (two art files and a FILE_ID.DIZ each)."""
+    art = b"\x1b[1;36m" + b"\xdb\xb2\xb1\xb0" * 19 + b"\r\n\x1a"
+    for i in range(packs):
+        with zipfile.ZipFile(os.path.join(directory, "pack%05d.zip" % i), "w") as z:
+            z.writestr("P%05dA.ANS" % i, art)
+            z.writestr("P%05dB.ANS" % i, art)
+            z.writestr("FILE_ID.DIZ", b"Pack %d of the bench collection\r\n" % i)
+
+
+def shelf_rows(runs=9):
+    """Time to the shelf on screen (the whole run of `viewer --headless FOLDER`, which ends when
+    the shelf first looks for a key) and peak memory, for 5,000 packs against one."""
+    with tempfile.TemporaryDirectory() as one, tempfile.TemporaryDirectory() as many:
+        make_shelf(one, 1)
+        make_shelf(many, 5000)
+        t_one, peak_one = median_run([viewer, "--headless", one], one, runs, 124)
+        t_many, peak_many = median_run([viewer, "--headless", many], many, runs, 124)
+    rows = [("viewer start to the shelf on screen, 5,000 ZIPs against 1 (goal: 0.5 s)",
+             "%.1f vs %.1f ms, %.2fx" % (t_many * 1000, t_one * 1000, t_many / t_one))]
+    if peak_many is not None:
+        rows.append(("  peak memory, 5,000 ZIPs / 1 (goal: 32 MiB)",
+                     "%.1f MB / %.1f MB" % (peak_many, peak_one)))
+    return rows
+
+
 # Libraries a terminal or headless run must not load: they belong to the window and the sound.
 DISPLAY_AND_AUDIO = ("libSDL2", "libX11", "libwayland", "libpulse", "libasound")
 
@@ -313,6 +339,7 @@ def main():
         rows.append(("viewer start to menu, 1,759 files (headless)", "%.1f ms" % (startup_seconds(d) * 1000)))
         rows += file_cost_rows(d)
         rows += archive_rows(d)
+    rows += shelf_rows()
     figures = terminal_figures(art)
     if figures is not None:
         peak, cpu, woken, counts = figures

@@ -148,6 +148,12 @@ void assign_dos_names(std::vector<Entry>& entries) {
   // Where the numbering of each alias stem got to, so that many names sharing a stem do not
   // try every number again.
   std::unordered_map<std::string, int> next_number;
+  // Where the numbering of each alias prefix (the part before the ~ and the count of digits
+  // after it, with the extension) got to. Stems that share a prefix ("PACK0000", "PACK0001"
+  // both give PACK00~1) share its numbers; every number up to this one is taken, so a stem
+  // that comes to the prefix later goes straight past them (thousands of similar names would
+  // otherwise try each number again, stem after stem). The aliases are the same either way.
+  std::unordered_map<std::string, int> prefix_number;
   for (size_t i : need_alias) {
     std::string base, ext;
     alias_parts(entries[i].real, base, ext);
@@ -158,7 +164,19 @@ void assign_dos_names(std::vector<Entry>& entries) {
       // (a false -Wrestrict), as it does the assignment of a literal to `base` above.
       std::string tail = std::to_string(n);
       tail.insert(0, 1, '~');
-      std::string name = base.substr(0, 8 - std::min<size_t>(8, tail.size())) + tail;
+      std::string prefix = base.substr(0, 8 - std::min<size_t>(8, tail.size()));
+      std::string key = prefix;
+      key += '.';
+      key += ext;
+      key += '#';
+      key += std::to_string(tail.size());
+      int& reached = prefix_number[key];
+      if (n <= reached) {
+        n = reached;  // the loop goes on from the next number
+        continue;
+      }
+      reached = n;
+      std::string name = prefix + tail;
       if (!ext.empty()) name += "." + ext;
       if (taken.insert(name).second) {
         entries[i].dos = name;
