@@ -40,7 +40,9 @@ inline void make_collection(const std::string& root) {
   file(root + "/1996/ice9605/file_id.diz", "iCE pack for May\r\nsecond line");
   folder(root + "/1997");
   zip(root + "/1997/blocktronics-thirty-seven-long-pack-name-edition.zip",
-      {{"BT-A.ANS", art("a")}, {"sub/BT-B.ANS", art("b")}, {"BT-C.ANS", art("c")},
+      {{"BT-A.ANS", art("a")},
+       {"sub/BT-B.ANS", art("b")},
+       {"BT-C.ANS", art("c")},
        {"README.TXT", "text"}});
   zip(root + "/\xC3\x84rger-pack-1998.zip",
       {{"\xC3\x84RGER.ANS", art("aerger")},

@@ -33,13 +33,13 @@ TEST(ShelfCommandLine, TheShelfOpensWhereThereArePacksAndNoArtOrWhenAskedFor) {
     const char* args;
     bool shelf;
   } cases[] = {
-      {"col", true},                    // packs and no art: the shelf
-      {"col/1996", true},               // a year of the collection
-      {"col/mimic-1995", false},        // a pack: its menu, as always
+      {"col", true},                      // packs and no art: the shelf
+      {"col/1996", true},                 // a year of the collection
+      {"col/mimic-1995", false},          // a pack: its menu, as always
       {"col/1996/acid-0596.zip", false},  // an archive: its menu
-      {"nothing", false},               // no packs, no art: the empty menu, as always
-      {"docs", false},                  // folders without art are no packs
-      {"--shelf nothing", true},        // asked for: the shelf, empty
+      {"nothing", false},                 // no packs, no art: the empty menu, as always
+      {"docs", false},                    // folders without art are no packs
+      {"--shelf nothing", true},          // asked for: the shelf, empty
       {"--shelf col/mimic-1995", true},
   };
   for (const auto& c : cases) {

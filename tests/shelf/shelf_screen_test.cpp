@@ -331,8 +331,18 @@ TEST_F(ShelfRun, EveryPackStartsFromTheProgramsStartValues) {
       std::string mask, palette;
     };
     auto globals = [] {
-      return Globals{mode,      scrolloption, mode2,   DELAY,  smoothoption, Window, entry,
-                     testoption, option1,     filenum, barpos, mask,
+      return Globals{mode,
+                     scrolloption,
+                     mode2,
+                     DELAY,
+                     smoothoption,
+                     Window,
+                     entry,
+                     testoption,
+                     option1,
+                     filenum,
+                     barpos,
+                     mask,
                      std::string(reinterpret_cast<const char*>(Palette), 768)};
     };
     Globals g = globals();

@@ -50,8 +50,12 @@ TEST(ShelfDiz, FirstLineWithTextTrimmedAndBounded) {
       {"\r\n  hello  \r\nnext", "hello"},
       {"\n\n\t\n  second\n", "second"},
       {"one\ttwo", "one two"},
-      {"\x1a" "after the end", ""},
-      {"\n  \n\x1a" "after", ""},
+      {"\x1a"
+       "after the end",
+       ""},
+      {"\n  \n\x1a"
+       "after",
+       ""},
       {"\xB0\xB1\xB2 art \xDB", "\xB0\xB1\xB2 art \xDB"},
       {"", ""},
       {std::string(100, 'x'), std::string(DIZ_LINE, 'x')},
@@ -65,10 +69,9 @@ TEST(ShelfDiz, FirstLineWithTextTrimmedAndBounded) {
 TEST(ShelfArtCount, ArchiveNamesCountAsTheCatalogueListsAFolder) {
   ASSERT_EQ(alloc_lists(), 0);
   TempDir dir;
-  const std::vector<std::string> names = {"a.ans",        "B.ANS",         "c.dbl",
-                                          ".hidden.ans",  "notes.txt",     "a long name.ans",
-                                          "a long nam2.ans", "x.ANS.txt",  "\xC3\x84rger.ans",
-                                          "scene.dbl.ans"};
+  const std::vector<std::string> names = {
+      "a.ans",           "B.ANS",           "c.dbl",     ".hidden.ans",      "notes.txt",
+      "a long name.ans", "a long nam2.ans", "x.ANS.txt", "\xC3\x84rger.ans", "scene.dbl.ans"};
   for (const std::string& n : names) file(n, art(n));
   for (const char* m : {"*.ans", "*.dbl", "*.*", "a*.*", "*.ANS", "?.ans"}) {
     reset_viewer_state();
@@ -187,9 +190,15 @@ TEST_F(ShelfCollection, AFolderOpensAsAShelfOnlyWithoutArtAndWithPacksThatHaveSo
        },
        false},
       {"an archive with art",
-       [](const std::string& p) { zip(p + "/pack.zip", {{"B.ANS", art("b")}}); }, true},
+       [](const std::string& p) {
+         zip(p + "/pack.zip", {{"B.ANS", art("b")}});
+       },
+       true},
       {"an archive without art",
-       [](const std::string& p) { zip(p + "/pack.zip", {{"B.TXT", "b"}}); }, false},
+       [](const std::string& p) {
+         zip(p + "/pack.zip", {{"B.TXT", "b"}});
+       },
+       false},
       {"a folder with art",
        [](const std::string& p) {
          folder(p + "/pack");

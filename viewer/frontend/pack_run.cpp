@@ -74,7 +74,8 @@ void run_viewer(bool shelf) {
   exit_returns = false;
   if (shelf || (pc::archive_files() == nullptr && opens_as_shelf("."))) {
     std::string folder = current_folder();
-    std::string title = folder.substr(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
+    std::string title =
+        folder.substr(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
     if (title.empty()) title = folder;
     run_shelf(".", title, run_pack);
     gotoxy(1, 25);

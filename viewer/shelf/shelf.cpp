@@ -24,7 +24,8 @@ constexpr int SHELF_TEST_BUDGET = 256;
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int year_at(const std::string& s, size_t at) {
-  int y = (s[at] - '0') * 1000 + (s[at + 1] - '0') * 100 + (s[at + 2] - '0') * 10 + (s[at + 3] - '0');
+  int y =
+      (s[at] - '0') * 1000 + (s[at + 1] - '0') * 100 + (s[at + 2] - '0') * 10 + (s[at + 3] - '0');
   return y >= 1980 && y <= 2099 ? y : 0;
 }
 

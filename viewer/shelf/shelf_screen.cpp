@@ -41,7 +41,8 @@ struct Level {
 std::vector<unsigned char> name_cells(const std::string& name) {
   static std::map<char32_t, unsigned char> glyphs;
   if (glyphs.empty())
-    for (int ch = 0x80; ch <= 0xFE; ++ch) glyphs[cp437_unicode[ch]] = static_cast<unsigned char>(ch);
+    for (int ch = 0x80; ch <= 0xFE; ++ch)
+      glyphs[cp437_unicode[ch]] = static_cast<unsigned char>(ch);
   std::vector<unsigned char> out;
   for (size_t i = 0; i < name.size();) {
     auto c = static_cast<unsigned char>(name[i]);
@@ -98,8 +99,8 @@ void draw_row(const Level& level, int r) {
     if (pack.year) write_text(row, YEAR_COL, 4, std::to_string(pack.year), attr);
     if (pack.described && !pack.shelf) {
       std::string files = pack.damaged ? "-" : std::to_string(std::min(pack.art, 99999L));
-      files.insert(0, static_cast<size_t>(std::max(0, FILES_CELLS - static_cast<int>(files.size()))),
-                   ' ');
+      files.insert(
+          0, static_cast<size_t>(std::max(0, FILES_CELLS - static_cast<int>(files.size()))), ' ');
       write_text(row, FILES_COL, FILES_CELLS, files, attr);
     }
     std::string diz = pack.diz;
@@ -208,9 +209,7 @@ void run_shelf(const std::string& folder, const std::string& title, PackRunner o
     if (!typing) typed.clear();
     message.clear();
     switch (key) {
-      case BIOSKEY_ESC:
-        puttext(1, 1, 80, 25, before);
-        return;
+      case BIOSKEY_ESC: puttext(1, 1, 80, 25, before); return;
       case BIOSKEY_UP:
         if (level.selected > 0) --level.selected;
         break;

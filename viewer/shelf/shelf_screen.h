@@ -16,8 +16,8 @@ constexpr size_t PACKS_PER_POLL = 4;
 // false, with a one-line reason, when the pack cannot be opened.
 using PackRunner = bool (*)(const ShelfPack& pack, std::string& error);
 
-// Shows the shelf of `folder`, named `title` on screen, and runs its keys until Escape, then puts back the screen it
-// found and returns:
+// Shows the shelf of `folder`, named `title` on screen, and runs its keys until Escape, then puts
+// back the screen it found and returns:
 //   Up, Down, PgUp, PgDn, Home, End   move the bar (a page is SHELF_ROWS - 1 packs)
 //   letters, digits and signs         jump to the first pack whose name starts with what was
 //                                     typed (in any case); another key starts a new word
