@@ -101,13 +101,13 @@ std::string folder_diz(const std::string& path) {
   return found.empty() ? std::string() : read_head(found, DIZ_READ);
 }
 
-// Whether the folder holds a pack with art, looking `depth` folders further down; `budget`
+bool holds_art_pack(const std::string& folder, int depth, int& budget);
+
+// Whether one of the packs of `shelf` has art, looking `depth` folders further down; `budget`
 // counts the packs opened.
-bool holds_art_pack(const std::string& folder, int depth, int& budget) {
-  Shelf shelf;
+bool has_art_pack(const Shelf& shelf, int depth, int& budget) {
   std::string error;
-  if (!read_shelf(folder, folder, shelf, error)) return false;
-  for (ShelfPack& pack : shelf.packs) {
+  for (const ShelfPack& pack : shelf.packs) {
     if (--budget < 0) return false;
     if (pack.folder) {
       if (folder_art(pack.path) > 0) return true;
@@ -120,6 +120,12 @@ bool holds_art_pack(const std::string& folder, int depth, int& budget) {
     }
   }
   return false;
+}
+
+bool holds_art_pack(const std::string& folder, int depth, int& budget) {
+  Shelf shelf;
+  std::string error;
+  return read_shelf(folder, folder, shelf, error) && has_art_pack(shelf, depth, budget);
 }
 
 }  // namespace
@@ -247,7 +253,12 @@ std::vector<size_t> describe_some(Shelf& shelf, size_t first, size_t count) {
 }
 
 bool opens_as_shelf(const std::string& folder) {
+  // The cheap look first: a folder with no folder and no archive in it (an art pack, an empty
+  // folder) is no shelf, and its files are not listed twice at start-up.
+  Shelf shelf;
+  std::string error;
+  if (!read_shelf(folder, folder, shelf, error) || shelf.packs.empty()) return false;
   if (folder_art(folder) > 0) return false;
   int budget = SHELF_TEST_BUDGET;
-  return holds_art_pack(folder, 1, budget);
+  return has_art_pack(shelf, 1, budget);
 }
