@@ -334,6 +334,9 @@ void start(int argc, char** argv, const ProgramInfo& program, AsDrawn* as_drawn)
     // --dump-vga names its file from where the program was started.
     if (have_ppm) ppm = absolute(ppm);
     use_path(info, path);
+    // A shelf is a folder of packs; packs inside an archive are not opened as archives.
+    if (info.shelf && *info.shelf && archive_files())
+      path_error(info, printable_name(path) + ": --shelf needs a folder of packs, not an archive");
   }
 
   if (choice == HEADLESS) {

@@ -54,6 +54,10 @@ TEST(ShelfCommandLine, TheShelfOpensWhereThereArePacksAndNoArtOrWhenAskedFor) {
   EXPECT_EQ(status, 124);
   EXPECT_TRUE(on_shelf(out)) << out;
   ASSERT_EQ(chdir(".."), 0);
+  // A shelf is a folder: an archive with --shelf is refused before any screen.
+  auto [refused, why] = viewer("--headless --shelf col/1996/acid-0596.zip");
+  EXPECT_EQ(refused, 2);
+  EXPECT_NE(why.find("--shelf needs a folder"), std::string::npos) << why;
   // --shelf takes no value.
   auto [bad, message] = viewer("--headless --shelf=yes col");
   EXPECT_EQ(bad, 2);
