@@ -128,11 +128,16 @@ def shelf_rows(runs=9):
         make_shelf(many, 5000)
         t_one, peak_one = median_run([viewer, "--headless", one], one, runs, 124)
         t_many, peak_many = median_run([viewer, "--headless", many], many, runs, 124)
+        # Every pack described: 4 a frame on the virtual clock, 1,250 frames.
+        t_all, peak_all = median_run([viewer, "--headless", "--keys", "wait:1300", many], many, 3,
+                                     124)
     rows = [("viewer start to the shelf on screen, 5,000 ZIPs against 1 (goal: 0.5 s)",
              "%.1f vs %.1f ms, %.2fx" % (t_many * 1000, t_one * 1000, t_many / t_one))]
     if peak_many is not None:
         rows.append(("  peak memory, 5,000 ZIPs / 1 (goal: 32 MiB)",
                      "%.1f MB / %.1f MB" % (peak_many, peak_one)))
+    rows.append(("  all 5,000 packs described (headless, no waiting), wall; peak memory",
+                 "%.2f s; %s" % (t_all, "%.1f MB" % peak_all if peak_all is not None else "-")))
     return rows
 
 
