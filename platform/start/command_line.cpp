@@ -167,6 +167,8 @@ void use_path(const ProgramInfo& info, const std::string& path) {
                                                  : ": not a folder"));
   std::string error;
   if (!mount_archive(path.c_str(), error)) path_error(info, error);
+  // Names that could not be read, or the files after damage, are said before the start.
+  if (!archive_note().empty()) std::fprintf(stderr, "%s: %s\n", info.name, archive_note().c_str());
 }
 
 // A file name given on the command line, made independent of a later change of directory.
