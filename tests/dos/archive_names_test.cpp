@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,148 @@ TEST_F(ArchiveNames, ANameThatCannotBeReadIsListedUnderAnAliasWithANote) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("flagged.zip: 1 name could not be read"), std::string::npos) << r.err;
   }
+}
+
+// ---- Links --------------------------------------------------------------------------------
+
+TEST_F(ArchiveNames, LinksToOtherMembersResolveAsInAFolderAndLinksOutAreLeftOut) {
+  const std::string a = art_file("the linked piece", "Linked");
+  const std::string b = art_file("another piece", "Another");
+  // Links that lead out of the archive, to nothing, round in a loop or to a folder.
+  const std::vector<Member> left_out = {
+      {"pack/OUT.ANS", "../../../../etc/passwd", Member::symlink},
+      {"pack/ABS.ANS", "/etc/passwd", Member::symlink},
+      {"pack/DANGLE.ANS", "nothing.ans", Member::symlink},
+      {"pack/LOOP1.ANS", "LOOP2.ANS", Member::symlink},
+      {"pack/LOOP2.ANS", "LOOP1.ANS", Member::symlink},
+      {"pack/DIR.ANS", "sub", Member::symlink},
+  };
+  // Links to regular members: beside, from a folder below, through another link.
+  std::vector<Member> members = {
+      {"pack/A.ANS", a},
+      {"pack/sub/B.ANS", b},
+      {"pack/SYM.ANS", "A.ANS", Member::symlink},
+      {"pack/sub/UP.ANS", "../A.ANS", Member::symlink},
+      {"pack/CHAIN.ANS", "SYM.ANS", Member::symlink},
+      {"pack/DOWN.ANS", "./sub/B.ANS", Member::symlink},
+  };
+  members.insert(members.end(), left_out.begin(), left_out.end());
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"A.ANS", a}, {"B.ANS", b}, {"SYM.ANS", a}, {"UP.ANS", a}, {"CHAIN.ANS", a},
+           {"DOWN.ANS", b}, {"HARD.ANS", a}, {"HARD2.ANS", b}})
+    ASSERT_TRUE(write_file(folder / name, bytes));
+  std::vector<Member> tar_members = members;
+  tar_members.push_back({"pack/HARD.ANS", "pack/A.ANS", Member::hardlink});
+  tar_members.push_back({"pack/more/HARD2.ANS", "pack/sub/B.ANS", Member::hardlink});
+  ASSERT_TRUE(archives::write_archive(scratch / "links.tar", Kind::tar, tar_members));
+  ASSERT_TRUE(archives::write_archive(scratch / "links.tar.gz", Kind::tar_gz, tar_members));
+  expect_as_folder("tar", scratch / "links.tar");
+  expect_as_folder("tar.gz", scratch / "links.tar.gz");
+  // ZIP has no hard links.
+  std::filesystem::remove(folder / "HARD.ANS");
+  std::filesystem::remove(folder / "HARD2.ANS");
+  ASSERT_TRUE(archives::write_archive(scratch / "links.zip", Kind::zip, members));
+  expect_as_folder("zip", scratch / "links.zip");
+}
+
+// ---- Long files and large collections ------------------------------------------------------
+
+// An animation of `size` bytes: numbered frames written all over the screen in turn.
+std::string animation(size_t size) {
+  std::string out;
+  for (int i = 0; out.size() < size; ++i) {
+    char frame[64];
+    std::snprintf(frame, sizeof frame, "\x1b[%d;%dH\x1b[1;3%dm frame %07d ", 1 + i % 20,
+                  1 + (i * 7) % 60, 1 + i % 7, i);
+    out += frame;
+  }
+  return out;
+}
+
+TEST_F(ArchiveNames, ALongAnimationReplaysTheSameFramesAsFromAFolder) {
+  const std::string anim = animation(size_t{2} << 20);
+  ASSERT_TRUE(write_file(folder / "ANIM.ANS", anim));
+  ASSERT_TRUE(write_file(folder / "SHORT.ANS", art_file("short", "Short")));
+  const Locale& c = locales[0];
+  // The paced replay to its end, and the first screen of the scrolling view.
+  const char* const runs[] = {"Enter", "F2,Enter,PgDn,PgDn"};
+  std::vector<std::string> expected;
+  for (const char* keys : runs) {
+    Options o = headless(viewer_path, folder.path(), keys, "screen,state");
+    o.argv.insert(o.argv.end(), {"--speed=28800"});
+    Result r = run(o);
+    ASSERT_EQ(r.status, 124) << r.how();
+    expected.push_back(r.out);
+  }
+  // Tens of thousands of frames at 28,800 bps.
+  ASSERT_NE(expected[0].find("frames "), std::string::npos);
+  EXPECT_GT(std::stol(expected[0].substr(expected[0].find("frames ") + 7)), 70000);
+  for (Kind kind : {Kind::zip, Kind::seven_zip, Kind::tar_gz}) {
+    std::string file = scratch / (std::string("anim") + archives::suffix(kind));
+    ASSERT_TRUE(archives::write_archive(
+        file, kind, {{"p/ANIM.ANS", anim}, {"p/SHORT.ANS", art_file("short", "Short")}}));
+    for (size_t i = 0; i < std::size(runs); ++i) {
+      Options o = headless(viewer_path, scratch.path(), runs[i], "screen,state");
+      o.argv.insert(o.argv.end(), {"--speed=28800", file});
+      o.env.insert(o.env.end(), c.env.begin(), c.env.end());
+      Result r = run(o);
+      EXPECT_EQ(r.status, 124) << r.how();
+      EXPECT_EQ(r.out, expected[i]) << archives::suffix(kind) << ", keys " << runs[i];
+    }
+  }
+}
+
+TEST_F(ArchiveNames, ACollectionWhoseMusicAndArchivesPassTheKeptBoundOpens) {
+  // 45 tunes and nested archives of 1 MiB each that do not compress, and the art of the packs.
+  std::vector<Member> members;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 45; ++i) {
+    std::string noise(size_t{1} << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(rng() & 0xFF);
+    std::string name = "packs/p" + std::to_string(i % 5) + "/TUNE" + std::to_string(i) +
+                       (i % 3 == 0 ? ".ZIP" : ".MOD");
+    members.push_back({name, noise});
+  }
+  for (int i = 0; i < 5; ++i) {
+    std::string name = "ART" + std::to_string(i) + ".ANS";
+    std::string art = art_file("collected " + std::to_string(i), "Collected");
+    members.push_back({"packs/p" + std::to_string(i) + "/" + name, art});
+    ASSERT_TRUE(write_file(folder / name, art));
+  }
+  for (Kind kind : {Kind::zip, Kind::tar}) {
+    std::string file = scratch / (std::string("collection") + archives::suffix(kind));
+    ASSERT_TRUE(archives::write_archive(file, kind, members));
+    ASSERT_GT(std::filesystem::file_size(file), size_t{45} << 20);
+    // The list and the pictures are those of the art alone in a folder.
+    for (const char* s : {"", "Down,Enter", "Down,Down,Down,Down,Enter", "F8,Right"})
+      EXPECT_EQ(run_dumps(scratch.path(), s, {file}, locales[0]),
+                run_dumps(folder.path(), s, {}, locales[0]))
+          << archives::suffix(kind) << ", keys " << s;
+    // Every tune is listed with its whole length under the mask *.*, and opens.
+    Options o = headless(viewer_path, scratch.path(), keys("", "Down", 50, "Enter"), "screen");
+    o.argv.insert(o.argv.end(), {"--mask=*.*", file});
+    Result r = run(o);
+    EXPECT_EQ(r.status, 124) << r.how();
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(ArchiveNames, AnArchiveOfTooManyMembersIsRefusedWithOneLine) {
+  std::vector<Member> many(65537);
+  for (size_t i = 0; i < many.size(); ++i) many[i].path.append("m/").append(std::to_string(i));
+  ASSERT_TRUE(archives::write_archive(scratch / "many.zip", Kind::zip, many));
+  Options o = headless(viewer_path, scratch.path(), "", "screen");
+  o.argv.push_back(scratch / "many.zip");
+  Result r = run(o);
+  EXPECT_TRUE(r.exited && r.status == 2) << r.how();
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "viewer: " + scratch / "many.zip" +
+                       ": the archive has more than 65536 members; unpack it to view it\n");
+  // One fewer is read.
+  many.pop_back();
+  ASSERT_TRUE(archives::write_archive(scratch / "many.zip", Kind::zip, many));
+  r = run(o);
+  EXPECT_EQ(r.status, 124) << r.how();
 }
 
 }  // namespace
