@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <iterator>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "archive_writer.h"
 #include "tests/hostile/programs.h"
+#include "tests/hostile/tmux_pane.h"
 
 namespace {
 
@@ -73,10 +76,12 @@ class ArchiveNames : public ::testing::Test {
 
 TEST_F(ArchiveNames, UnicodeNamesListAsTheSameFilesInAFolder) {
   // Accented Latin, Greek, Japanese and an emoji, around ASCII names that sort between them.
-  std::vector<Member> members = members_for({"caf\xc3\xa9.ans", "CAFE.ANS",
-                                             "\xc3\x91" "and\xc3\xba piece.ans", "zeta.ans",
-                                             "\xce\xb1\xce\xb2\xce\xb3.ANS", "\xe6\x97\xa5.ans",
-                                             "\xf0\x9f\x8e\xa8 art.ans", "b.ans"});
+  std::vector<Member> members =
+      members_for({"caf\xc3\xa9.ans", "CAFE.ANS",
+                   "\xc3\x91"
+                   "and\xc3\xba piece.ans",
+                   "zeta.ans", "\xce\xb1\xce\xb2\xce\xb3.ANS", "\xe6\x97\xa5.ans",
+                   "\xf0\x9f\x8e\xa8 art.ans", "b.ans"});
   for (Kind kind : {Kind::zip, Kind::seven_zip, Kind::pax}) {
     std::string file = scratch / (std::string("utf8") + archives::suffix(kind));
     {
@@ -166,9 +171,15 @@ TEST_F(ArchiveNames, LinksToOtherMembersResolveAsInAFolderAndLinksOutAreLeftOut)
       {"pack/DOWN.ANS", "./sub/B.ANS", Member::symlink},
   };
   members.insert(members.end(), left_out.begin(), left_out.end());
-  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-           {"A.ANS", a}, {"B.ANS", b}, {"SYM.ANS", a}, {"UP.ANS", a}, {"CHAIN.ANS", a},
-           {"DOWN.ANS", b}, {"HARD.ANS", a}, {"HARD2.ANS", b}})
+  for (const auto& [name, bytes] :
+       std::vector<std::pair<std::string, std::string>>{{"A.ANS", a},
+                                                        {"B.ANS", b},
+                                                        {"SYM.ANS", a},
+                                                        {"UP.ANS", a},
+                                                        {"CHAIN.ANS", a},
+                                                        {"DOWN.ANS", b},
+                                                        {"HARD.ANS", a},
+                                                        {"HARD2.ANS", b}})
     ASSERT_TRUE(write_file(folder / name, bytes));
   std::vector<Member> tar_members = members;
   tar_members.push_back({"pack/HARD.ANS", "pack/A.ANS", Member::hardlink});
@@ -282,6 +293,80 @@ TEST_F(ArchiveNames, AnArchiveOfTooManyMembersIsRefusedWithOneLine) {
   ASSERT_TRUE(archives::write_archive(scratch / "many.zip", Kind::zip, many));
   r = run(o);
   EXPECT_EQ(r.status, 124) << r.how();
+}
+
+// ---- Nothing but the archive ----------------------------------------------------------------
+
+// The files a traced headless run opens, one per line, after `script` on `file`.
+std::vector<std::string> opened_files(const std::string& dir, const std::string& file,
+                                      const std::string& script, const Locale& locale) {
+  std::string strace = shell_output("command -v strace");
+  strace = strace.substr(0, strace.find('\n'));
+  if (strace.empty()) return {"(no strace)"};
+  ScratchDir logs("archive-opens");
+  Options o = headless(viewer_path, dir, script, "state");
+  o.argv.insert(o.argv.end(), {"--mask=*.*", file});
+  o.argv.insert(o.argv.begin(), {strace, "-f", "-ff", "-qq", "-y", "-s", "512", "-e", "signal=none",
+                                 "-e", "trace=%file,%desc", "-o", logs / "calls"});
+  o.env.insert(o.env.end(), locale.env.begin(), locale.env.end());
+  const char* asan = getenv("ASAN_OPTIONS");
+  o.env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"});
+  Result r = run(o);
+  EXPECT_EQ(r.status, 124) << r.how();
+  std::vector<std::string> opened;
+  const std::regex open_call(R"re(^(open|openat|openat2|creat)\(.* = \d+<([^>]*)>)re");
+  for (const auto& f : std::filesystem::directory_iterator(logs.path())) {
+    std::istringstream in(read_file(f.path()));
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+      if (std::regex_search(line, m, open_call)) opened.push_back(m[2].str());
+  }
+  return opened;
+}
+
+TEST_F(ArchiveNames, ReadingUnicodeNamesOpensNoCharacterSetModule) {
+  if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  std::vector<Member> members =
+      members_for({"caf\xc3\xa9.ans", "\xe6\x97\xa5\xe6\x9c\xac.ans", "plain.ans"});
+  for (Kind kind : {Kind::seven_zip, Kind::zip}) {
+    std::string file = scratch / (std::string("names") + archives::suffix(kind));
+    {
+      archives::Utf8Locale utf8;
+      ASSERT_TRUE(archives::write_archive(file, kind, members));
+    }
+    // Shared libraries (but no character-set module), the program's own reader module, and
+    // the C library's data for a UTF-8 locale, which names are read in.
+    const std::regex allowed(
+        R"(^/(usr/)?lib(64|32)?/[^/]*\.so[.0-9]*$|^/(usr/)?lib(64|32)?/[^/]+/[^/]*\.so[.0-9]*$)"
+        R"(|^/etc/ld\.so\.cache$|^/.*/oxil/oxil-archive\.so$|^/usr/lib/locale/.*$)"
+        R"(|^(/usr/share/locale|/etc)/locale\.alias$)"
+        R"(|^/usr/lib/[^/]+/gconv/gconv-modules(\.cache)?$)");
+    for (const Locale& locale : locales) {
+      // The list, a picture opened from each, the metadata columns.
+      std::vector<std::string> opened = opened_files(
+          scratch.path(), file, "Enter,Space,Down,Enter,Space,Down,Enter,Space,F8,Right", locale);
+      ASSERT_FALSE(opened.empty());
+      int archive_opens = 0;
+      for (const std::string& path : opened) {
+        if (path == file) {
+          ++archive_opens;
+          continue;
+        }
+        if (sanitized_build && path.rfind("/proc/", 0) == 0) continue;
+        EXPECT_TRUE(std::regex_match(path, allowed))
+            << archives::suffix(kind) << ", " << locale.what << ": " << path;
+        EXPECT_EQ(
+            path.find("/gconv/") != std::string::npos && path.find(".so") != std::string::npos,
+            false)
+            << path;
+      }
+      // Opened to tell a folder from an archive, and to read it; kept open to read the pictures
+      // from, never opened again.
+      EXPECT_EQ(archive_opens, 2) << archives::suffix(kind) << ", " << locale.what << ": "
+                                  << testing::PrintToString(opened);
+    }
+  }
 }
 
 }  // namespace
