@@ -24,7 +24,7 @@ namespace pc {
 // (more than the windows the catalogue reads at the end of a file), or the whole SAUCE record
 // with its comments when that is longer.
 constexpr size_t ARCHIVE_TAIL_BYTES = 128 + 5 + 64 * 255 + 1;
-constexpr size_t ARCHIVE_TAIL_WINDOW = 1024;
+constexpr size_t ARCHIVE_TAIL_WINDOW = 800;
 // The most of one file that is read when it is opened: a longer file shows as its first
 // ARCHIVE_OPEN_BYTES - ARCHIVE_TAIL_BYTES bytes followed by its tail.
 constexpr size_t ARCHIVE_OPEN_BYTES = size_t{64} << 20;

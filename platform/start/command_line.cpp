@@ -63,7 +63,8 @@ void usage(const ProgramInfo& info, bool as_drawn, FILE* out) {
                                    "archive (ZIP, RAR, 7z, LHA/LZH, tar with gzip, bzip2 or\n"
                                    "xz, and others that libarchive reads) whose files, from\n"
                                    "all of its folders, are shown as one folder; nothing is\n"
-                                   "unpacked to disk"
+                                   "unpacked to disk (at most 65,536 members, expanding to\n"
+                                   "256 MiB at start; a file opened is read up to 64 MiB)"
                                  : "a folder to run in instead of the current one");
   std::fprintf(out, "\nWhere it runs (one of):\n");
   help_entry(out, "--terminal", "run in the terminal (standard input and output)");
