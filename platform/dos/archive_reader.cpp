@@ -78,13 +78,15 @@ struct ArchiveCloser {
 using Archive = std::unique_ptr<archive, ArchiveCloser>;
 
 // A reader of the archive open on `fd`; null with the reason when it is not one.
-Archive open_archive(int fd, std::string& error) {
+// `dos_names`: LHA names are CP437 (see lha_dos_names).
+Archive open_archive(int fd, std::string& error, bool dos_names = false) {
   Archive a(archive_read_new());
   if (!a) {
     error = "out of memory";
     return a;
   }
   support_formats(a.get());
+  if (dos_names) archive_read_set_format_option(a.get(), "lha", "hdrcharset", "CP437");
   if (archive_read_open_fd(a.get(), fd, 65536) != ARCHIVE_OK) {
     const char* why = archive_error_string(a.get());
     error = std::string("not a folder or an archive that can be read (") +
@@ -116,11 +118,22 @@ int next_entry(archive* a, archive_entry*& entry, bool first, std::string& error
   }
 }
 
+// Whether the reading stopped at an LHA name that is not valid UTF-8. LHA stores names as
+// bytes, but libarchive passes them through wide characters, which a name of a DOS archiver
+// (CP437) cannot become in a UTF-8 locale: such an archive is read again with its names taken
+// as CP437 and converted to UTF-8, as 7-Zip unpacks them (through iconv, for these only).
+// The reader says so only for a folder name; a file name fails with no message.
+bool lha_dos_names(archive* a) {
+  const char* why = archive_error_string(a);
+  return archive_format(a) == ARCHIVE_FORMAT_LHA &&
+         (!why || std::strncmp(why, "Pathname cannot be converted", 28) == 0);
+}
+
 // Reads the names and the shallowest FILE_ID.DIZ of the archive open on `fd`. Only the DIZ is
 // decompressed; every other member is skipped.
-bool summarise_archive(int fd, ArchiveSummary& summary, std::string& error) {
-  Utf8Names utf8;
-  Archive a = open_archive(fd, error);
+bool summarise_as(int fd, ArchiveSummary& summary, std::string& error, bool dos_names,
+                  bool& retry) {
+  Archive a = open_archive(fd, error, dos_names);
   if (!a) return false;
   ArchiveReading reading;
   int diz_at = -1;
@@ -136,7 +149,8 @@ bool summarise_archive(int fd, ArchiveSummary& summary, std::string& error) {
     }
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK) {
-      if (reading.members == 0) return false;
+      retry = !dos_names && lha_dos_names(a.get());
+      if (reading.members == 0 || retry) return false;
       break;
     }
     if (!count_member(reading, error)) return false;
@@ -176,6 +190,15 @@ bool summarise_archive(int fd, ArchiveSummary& summary, std::string& error) {
   return true;
 }
 
+bool summarise_archive(int fd, ArchiveSummary& summary, std::string& error) {
+  Utf8Names utf8;
+  bool retry = false;
+  if (summarise_as(fd, summary, error, false, retry)) return true;
+  if (!retry || lseek(fd, 0, SEEK_SET) != 0) return false;
+  summary = ArchiveSummary{};
+  return summarise_as(fd, summary, error, true, retry);
+}
+
 // Feeds the data of the current entry to `sink` (the holes of a sparse file as zeros) until its
 // end or until `sink` returns false: ARCHIVE_OK, or the status of the read that failed.
 template <typename Sink>
@@ -206,10 +229,10 @@ bool skips_cheaply(archive* a) {
 }
 
 // Reads the archive open on `fd` into `reading`, by the rules of archive_rules.h: for each
-// file its length and kept tail.
-bool read_archive(int fd, ArchiveReading& reading, std::string& error) {
-  Utf8Names utf8;
-  Archive a = open_archive(fd, error);
+// file its length and kept tail. `retry`: stopped at a name that needs `dos_names`.
+bool read_archive_as(int fd, ArchiveReading& reading, std::string& error, bool dos_names,
+                     bool& retry) {
+  Archive a = open_archive(fd, error, dos_names);
   if (!a) return false;
   std::vector<ArchiveLink> links;
   std::string damage;
@@ -221,7 +244,8 @@ bool read_archive(int fd, ArchiveReading& reading, std::string& error) {
     int r = next_entry(a.get(), entry, first, error);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK) {
-      if (first) return false;
+      retry = !dos_names && lha_dos_names(a.get());
+      if (first || retry) return false;
       damage = error;
       break;
     }
@@ -287,20 +311,33 @@ bool read_archive(int fd, ArchiveReading& reading, std::string& error) {
   return true;
 }
 
+bool read_archive(int fd, ArchiveReading& reading, std::string& error) {
+  Utf8Names utf8;
+  bool retry = false;
+  if (read_archive_as(fd, reading, error, false, retry)) return true;
+  if (!retry || lseek(fd, 0, SEEK_SET) != 0) return false;
+  reading = ArchiveReading{};
+  error.clear();
+  return read_archive_as(fd, reading, error, true, retry);
+}
+
 // Reads the bytes of `file` again from the archive open on `fd`: the member it names, read up
 // to its kept tail (or whole, up to the bounds, when its tail was not kept).
-bool read_file(int fd, const ArchiveFile& file, std::string& bytes, std::string& error) {
-  Utf8Names utf8;
+bool read_file_as(int fd, const ArchiveFile& file, std::string& bytes, std::string& error,
+                  bool dos_names, bool& retry) {
   if (lseek(fd, 0, SEEK_SET) != 0) {
     error = "cannot read the archive again";
     return false;
   }
-  Archive a = open_archive(fd, error);
+  Archive a = open_archive(fd, error, dos_names);
   if (!a) return false;
   ArchiveReading reading;
   for (size_t member = 0;; ++member) {
     archive_entry* entry = nullptr;
-    if (next_entry(a.get(), entry, false, error) != ARCHIVE_OK) return false;
+    if (next_entry(a.get(), entry, false, error) != ARCHIVE_OK) {
+      retry = !dos_names && lha_dos_names(a.get());
+      return false;
+    }
     if (member < file.member) continue;
     if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry)) {
       error = "the archive has changed";
@@ -337,6 +374,13 @@ bool read_file(int fd, const ArchiveFile& file, std::string& bytes, std::string&
     return false;
   }
   return true;
+}
+
+bool read_file(int fd, const ArchiveFile& file, std::string& bytes, std::string& error) {
+  Utf8Names utf8;
+  bool retry = false;
+  if (read_file_as(fd, file, bytes, error, false, retry)) return true;
+  return retry && read_file_as(fd, file, bytes, error, true, retry);
 }
 
 const ArchiveModule module = {ARCHIVE_MODULE_VERSION, read_archive, summarise_archive, read_file};

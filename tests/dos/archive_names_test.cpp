@@ -115,6 +115,26 @@ TEST_F(ArchiveNames, DosNamesInCodePage437ListAsTheSameBytesInAFolder) {
   expect_as_folder("CP437 tar", scratch / "dos.tar");
 }
 
+TEST_F(ArchiveNames, LhaNamesOfDosArchiversAreReadAsCodePage437) {
+  // LHA names reach the program only as characters: CP437 ones list as the folder that 7-Zip
+  // unpacks them to, in UTF-8 ("CAFé", "ÄÖ"), also after a name in ASCII.
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"plain.ans", "plain.ans"},
+      {"CAF\x82.ANS", "CAF\xc3\xa9.ANS"},
+      {"\x8e\x99.ANS", "\xc3\x84\xc3\x96.ANS"},
+      {"Z.ANS", "Z.ANS"}};
+  std::vector<Member> members;
+  int n = 0;
+  for (const auto& [stored, unpacked] : names) {
+    ++n;
+    std::string art = art_file("piece " + std::to_string(n), "Piece " + std::to_string(n));
+    members.push_back({stored, art});
+    ASSERT_TRUE(write_file(folder / unpacked, art));
+  }
+  ASSERT_TRUE(write_file(scratch / "dos.lzh", archives::lha_archive(members)));
+  expect_as_folder("CP437 lzh", scratch / "dos.lzh");
+}
+
 TEST_F(ArchiveNames, ANameThatCannotBeReadIsListedUnderAnAliasWithANote) {
   // A ZIP entry flagged as UTF-8 whose name is not: written unflagged, then flagged by hand.
   std::vector<Member> members = {{"A.ANS", art_file("first", "First")},
