@@ -18,6 +18,40 @@ namespace {
 // Opens the archive file at `path` and hands its descriptor to `use` with the reader module;
 // false with a one-line reason (naming the path) when the file or the module cannot be had or
 // `use` fails.
+// The archive file of the mounted volume, kept open to read its files again when they are
+// opened (a rename or removal of the file since does not change what is read), and the module.
+int mounted_fd = -1;
+const ArchiveModule* mounted_reader = nullptr;
+
+// The reader module, or nullptr with the reason.
+const ArchiveModule* reader_module(std::string& error) {
+  void* entry = load_module_entry("oxil-archive.so", "oxil_archive_module", error, true);
+  const ArchiveModule* reader =
+      entry ? reinterpret_cast<const ArchiveModule* (*)()>(entry)() : nullptr;
+  if (entry && (!reader || reader->version != ARCHIVE_MODULE_VERSION)) {
+    error = "oxil-archive.so is from another version";
+    return nullptr;
+  }
+  return reader;
+}
+
+// Runs `use` with the time zone fixed. Readers turn the local times of entries into times with
+// the C library, which would read the time zone files for each entry. The times are not used: a
+// fixed zone while reading keeps every file but the archive unopened.
+template <typename Use>
+bool in_fixed_zone(Use use) {
+  const char* zone = std::getenv("TZ");
+  std::string saved_zone = zone ? zone : "";
+  setenv("TZ", "UTC0", 1);
+  bool ok = use();
+  if (zone)
+    setenv("TZ", saved_zone.c_str(), 1);
+  else
+    unsetenv("TZ");
+  return ok;
+}
+
+// `use` is given the module and the descriptor, which it may keep (setting it to -1).
 template <typename Use>
 bool with_archive(const char* path, std::string& error, Use use) {
   // Opened without waiting, so that a FIFO given as PATH cannot block; only a regular file is
@@ -34,25 +68,9 @@ bool with_archive(const char* path, std::string& error, Use use) {
     return false;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // Readers turn the local times of entries into times with the C library, which would read
-  // the time zone files for each entry. The times are not used: a fixed zone while reading
-  // keeps every file but the archive unopened.
-  const char* zone = std::getenv("TZ");
-  std::string saved_zone = zone ? zone : "";
-  setenv("TZ", "UTC0", 1);
-  bool ok = false;
-  void* entry = load_module_entry("oxil-archive.so", "oxil_archive_module", error, true);
-  const ArchiveModule* reader =
-      entry ? reinterpret_cast<const ArchiveModule* (*)()>(entry)() : nullptr;
-  if (entry && (!reader || reader->version != ARCHIVE_MODULE_VERSION))
-    error = "oxil-archive.so is from another version";
-  else if (reader)
-    ok = use(*reader, fd);
-  if (zone)
-    setenv("TZ", saved_zone.c_str(), 1);
-  else
-    unsetenv("TZ");
-  close(fd);
+  const ArchiveModule* reader = reader_module(error);
+  bool ok = reader && in_fixed_zone([&] { return use(*reader, fd); });
+  if (fd >= 0) close(fd);
   if (!ok) {
     std::string reason = printable_name(path);
     reason.append(": ").append(error);
@@ -76,16 +94,44 @@ bool ends_with_any_case(const std::string& s, const char* suffix) {
 
 bool mount_archive(const char* path, std::string& error) {
   ArchiveReading reading;
-  bool ok = with_archive(path, error, [&](const ArchiveModule& reader, int fd) {
-    return reader.read(fd, reading, error);
+  int kept_fd = -1;
+  const ArchiveModule* kept_reader = nullptr;
+  bool ok = with_archive(path, error, [&](const ArchiveModule& reader, int& fd) {
+    if (!reader.read(fd, reading, error)) return false;
+    kept_fd = fd;
+    kept_reader = &reader;
+    fd = -1;
+    return true;
   });
-  if (ok) mount_archive_files(std::move(reading.files));
-  return ok;
+  if (!ok) return false;
+  release_archive_source();
+  mounted_fd = kept_fd;
+  mounted_reader = kept_reader;
+  std::string note;
+  if (!reading.note.empty()) {
+    note = path;
+    note.append(": ").append(reading.note);
+    note = printable_name(note);
+  }
+  mount_archive_files(std::move(reading.files), std::move(note));
+  return true;
+}
+
+bool load_archive_file(const ArchiveFile& file, std::string& bytes) {
+  if (mounted_fd < 0 || !mounted_reader) return false;
+  std::string error;
+  return in_fixed_zone([&] { return mounted_reader->read_file(mounted_fd, file, bytes, error); });
+}
+
+void release_archive_source() {
+  if (mounted_fd >= 0) close(mounted_fd);
+  mounted_fd = -1;
+  mounted_reader = nullptr;
 }
 
 bool summarise_archive(const char* path, ArchiveSummary& summary, std::string& error) {
   summary = ArchiveSummary{};
-  bool ok = with_archive(path, error, [&](const ArchiveModule& reader, int fd) {
+  bool ok = with_archive(path, error, [&](const ArchiveModule& reader, int& fd) {
     return reader.summarise(fd, summary, error);
   });
   if (!ok) summary = ArchiveSummary{};

@@ -5,6 +5,7 @@
 #include <archive_entry.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -77,13 +78,15 @@ struct ArchiveCloser {
 using Archive = std::unique_ptr<archive, ArchiveCloser>;
 
 // A reader of the archive open on `fd`; null with the reason when it is not one.
-Archive open_archive(int fd, std::string& error) {
+// `dos_names`: LHA names are CP437 (see lha_dos_names).
+Archive open_archive(int fd, std::string& error, bool dos_names = false) {
   Archive a(archive_read_new());
   if (!a) {
     error = "out of memory";
     return a;
   }
   support_formats(a.get());
+  if (dos_names) archive_read_set_format_option(a.get(), "lha", "hdrcharset", "CP437");
   if (archive_read_open_fd(a.get(), fd, 65536) != ARCHIVE_OK) {
     const char* why = archive_error_string(a.get());
     error = std::string("not a folder or an archive that can be read (") +
@@ -94,7 +97,8 @@ Archive open_archive(int fd, std::string& error) {
 }
 
 // The next header of the archive: ARCHIVE_OK with an entry, ARCHIVE_EOF at the end, or
-// ARCHIVE_FATAL at damage (with `error` set when nothing has been read yet: `first`).
+// ARCHIVE_FATAL at damage with the reason in `error` ("damaged archive (...)" when nothing has
+// been read yet: `first`).
 int next_entry(archive* a, archive_entry*& entry, bool first, std::string& error) {
   int retries = 0;
   for (;;) {
@@ -105,21 +109,31 @@ int next_entry(archive* a, archive_entry*& entry, bool first, std::string& error
       r = ARCHIVE_FATAL;
     }
     if (r < ARCHIVE_WARN) {
-      if (first) {
-        const char* why = archive_error_string(a);
-        error = std::string("damaged archive (") + (why ? why : "unknown error") + ")";
-      }
+      const char* why = archive_error_string(a);
+      error = why ? why : "unknown error";
+      if (first) error = "damaged archive (" + error + ")";
       return ARCHIVE_FATAL;
     }
     return ARCHIVE_OK;
   }
 }
 
+// Whether the reading stopped at an LHA name that is not valid UTF-8. LHA stores names as
+// bytes, but libarchive passes them through wide characters, which a name of a DOS archiver
+// (CP437) cannot become in a UTF-8 locale: such an archive is read again with its names taken
+// as CP437 and converted to UTF-8, as 7-Zip unpacks them (through iconv, for these only).
+// The reader says so only for a folder name; a file name fails with no message.
+bool lha_dos_names(archive* a) {
+  const char* why = archive_error_string(a);
+  return archive_format(a) == ARCHIVE_FORMAT_LHA &&
+         (!why || std::strncmp(why, "Pathname cannot be converted", 28) == 0);
+}
+
 // Reads the names and the shallowest FILE_ID.DIZ of the archive open on `fd`. Only the DIZ is
 // decompressed; every other member is skipped.
-bool summarise_archive(int fd, ArchiveSummary& summary, std::string& error) {
-  Utf8Names utf8;
-  Archive a = open_archive(fd, error);
+bool summarise_as(int fd, ArchiveSummary& summary, std::string& error, bool dos_names,
+                  bool& retry) {
+  Archive a = open_archive(fd, error, dos_names);
   if (!a) return false;
   ArchiveReading reading;
   int diz_at = -1;
@@ -135,7 +149,8 @@ bool summarise_archive(int fd, ArchiveSummary& summary, std::string& error) {
     }
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK) {
-      if (reading.members == 0) return false;
+      retry = !dos_names && lha_dos_names(a.get());
+      if (reading.members == 0 || retry) return false;
       break;
     }
     if (!count_member(reading, error)) return false;
@@ -175,62 +190,200 @@ bool summarise_archive(int fd, ArchiveSummary& summary, std::string& error) {
   return true;
 }
 
-// Reads the archive open on `fd` into `reading`, by the rules of archive_rules.h.
-bool read_archive(int fd, ArchiveReading& reading, std::string& error) {
+bool summarise_archive(int fd, ArchiveSummary& summary, std::string& error) {
   Utf8Names utf8;
-  Archive a = open_archive(fd, error);
+  bool retry = false;
+  if (summarise_as(fd, summary, error, false, retry)) return true;
+  if (!retry || lseek(fd, 0, SEEK_SET) != 0) return false;
+  summary = ArchiveSummary{};
+  return summarise_as(fd, summary, error, true, retry);
+}
+
+// Feeds the data of the current entry to `sink` (the holes of a sparse file as zeros) until its
+// end or until `sink` returns false: ARCHIVE_OK, or the status of the read that failed.
+template <typename Sink>
+int read_data(archive* a, Sink sink) {
+  static const char zeros[4096] = {};
+  size_t at = 0;
+  for (;;) {
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    int d = archive_read_data_block(a, &block, &size, &offset);
+    if (d == ARCHIVE_EOF) return ARCHIVE_OK;
+    if (d < ARCHIVE_WARN) return d;
+    while (offset >= 0 && static_cast<size_t>(offset) > at) {
+      size_t n = std::min(sizeof zeros, static_cast<size_t>(offset) - at);
+      if (!sink(zeros, n)) return ARCHIVE_OK;
+      at += n;
+    }
+    if (size > 0 && !sink(static_cast<const char*>(block), size)) return ARCHIVE_OK;
+    at += size;
+  }
+}
+
+// Whether the reader can pass over a member's data without expanding it (a ZIP's members are
+// found by seeking); a compressed stream or a solid block is expanded even when skipped.
+bool skips_cheaply(archive* a) {
+  return archive_format(a) == ARCHIVE_FORMAT_ZIP && archive_filter_count(a) <= 1;
+}
+
+// Reads the archive open on `fd` into `reading`, by the rules of archive_rules.h: for each
+// file its length and kept tail. `retry`: stopped at a name that needs `dos_names`.
+bool read_archive_as(int fd, ArchiveReading& reading, std::string& error, bool dos_names,
+                     bool& retry) {
+  Archive a = open_archive(fd, error, dos_names);
   if (!a) return false;
+  std::vector<ArchiveLink> links;
+  std::string damage;
+  Collector bytes(0);
   for (;;) {
     archive_entry* entry = nullptr;
     // Files read before the damage stay; an archive that gives none is not readable at all.
-    int r = next_entry(a.get(), entry, reading.files.empty(), error);
+    bool first = reading.files.empty() && links.empty();
+    int r = next_entry(a.get(), entry, first, error);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK) {
-      if (reading.files.empty()) return false;
+      retry = !dos_names && lha_dos_names(a.get());
+      if (first || retry) return false;
+      damage = error;
       break;
     }
+    size_t member = reading.members;
     if (!count_member(reading, error)) return false;
-    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    const char* hard = archive_entry_hardlink(entry);
+    const char* symlink = archive_entry_symlink(entry);
+    auto type = archive_entry_filetype(entry);
+    bool is_link = hard || (type == AE_IFLNK && symlink);
+    if (type != AE_IFREG && !is_link) continue;
     const char* path = archive_entry_pathname(entry);
     ArchiveFile file;
-    if (!path || !archive_entry_file(path, file)) continue;
-    if (archive_entry_is_encrypted(entry)) {
-      file.readable = false;
-      reading.files.push_back(std::move(file));
+    if (!path) {
+      // A name that cannot be read (a Unicode name that is not valid): the file is kept
+      // under a made-up name and said so.
+      ++reading.unnamed;
+      archive_entry_file(UNREADABLE_NAME, file);
+    } else if (!archive_entry_file(path, file)) {
       continue;
     }
-    Collector bytes;
-    bool fatal = false;
-    for (;;) {
-      const void* block = nullptr;
-      size_t size = 0;
-      la_int64_t offset = 0;
-      int d = archive_read_data_block(a.get(), &block, &size, &offset);
-      if (d == ARCHIVE_EOF) break;
-      if (d < ARCHIVE_WARN) {
-        file.readable = false;
-        fatal = d == ARCHIVE_FATAL;
-        break;
-      }
-      // A hole of a sparse file reads as zeros, which count like any other byte.
-      static const char zeros[4096] = {};
-      while (offset >= 0 && static_cast<size_t>(offset) > bytes.length &&
-             !expanded_past_bound(reading)) {
-        size_t n = std::min(sizeof zeros, static_cast<size_t>(offset) - bytes.length);
-        bytes.add(zeros, n);
-        reading.expanded += n;
-      }
-      bytes.add(static_cast<const char*>(block), size);
-      if (!count_expanded(reading, size, error)) return false;
+    file.member = member;
+    if (is_link) {
+      links.push_back({std::move(file), hard ? hard : symlink, hard != nullptr});
+      continue;
     }
-    if (file.readable) file.bytes = bytes.bytes();
+    if (archive_entry_is_encrypted(entry)) {
+      file.readable = false;
+      if (!keep_archive_file(reading, std::move(file), error)) return false;
+      continue;
+    }
+    // Music, pictures and archives in a ZIP are passed over now and read when opened.
+    if (never_art(file.name) && skips_cheaply(a.get())) {
+      file.tail_known = false;
+      file.size = static_cast<size_t>(std::clamp<la_int64_t>(
+          archive_entry_size(entry), 0, static_cast<la_int64_t>(ARCHIVE_OPEN_BYTES)));
+      if (!keep_archive_file(reading, std::move(file), error)) return false;
+      continue;
+    }
+    bytes.head.clear();
+    bytes.tail.clear();
+    bytes.length = 0;
+    bool counted = true;
+    int d = read_data(a.get(), [&](const char* data, size_t size) {
+      bytes.add(data, size);
+      counted = count_expanded(reading, size, error);
+      return counted;
+    });
+    if (!counted) return false;
+    if (d != ARCHIVE_OK) file.readable = false;
+    if (file.readable) {
+      file.size = bytes.stream_size();
+      file.bytes = bytes.kept_tail();
+    }
     if (!keep_archive_file(reading, std::move(file), error)) return false;
-    if (fatal) break;
+    if (d == ARCHIVE_FATAL) {
+      const char* why = archive_error_string(a.get());
+      damage = why ? why : "unknown error";
+      break;
+    }
+  }
+  resolve_links(reading, links);
+  note_reading(reading, damage);
+  return true;
+}
+
+bool read_archive(int fd, ArchiveReading& reading, std::string& error) {
+  Utf8Names utf8;
+  bool retry = false;
+  if (read_archive_as(fd, reading, error, false, retry)) return true;
+  if (!retry || lseek(fd, 0, SEEK_SET) != 0) return false;
+  reading = ArchiveReading{};
+  error.clear();
+  return read_archive_as(fd, reading, error, true, retry);
+}
+
+// Reads the bytes of `file` again from the archive open on `fd`: the member it names, read up
+// to its kept tail (or whole, up to the bounds, when its tail was not kept).
+bool read_file_as(int fd, const ArchiveFile& file, std::string& bytes, std::string& error,
+                  bool dos_names, bool& retry) {
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    error = "cannot read the archive again";
+    return false;
+  }
+  Archive a = open_archive(fd, error, dos_names);
+  if (!a) return false;
+  ArchiveReading reading;
+  for (size_t member = 0;; ++member) {
+    archive_entry* entry = nullptr;
+    if (next_entry(a.get(), entry, false, error) != ARCHIVE_OK) {
+      retry = !dos_names && lha_dos_names(a.get());
+      return false;
+    }
+    if (member < file.member) continue;
+    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry)) {
+      error = "the archive has changed";
+      return false;
+    }
+    break;
+  }
+  bool counted = true;
+  int d;
+  if (file.tail_known) {
+    // The head up to the kept tail; the tail itself is there already.
+    size_t want = file.size - file.bytes.size();
+    bytes.clear();
+    bytes.reserve(file.size);
+    d = read_data(a.get(), [&](const char* data, size_t size) {
+      bytes.append(data, std::min(size, want - bytes.size()));
+      return bytes.size() < want;
+    });
+    if (d == ARCHIVE_OK && bytes.size() < want) d = ARCHIVE_FATAL;
+    bytes.append(file.bytes);
+  } else {
+    Collector whole(ARCHIVE_OPEN_BYTES - ARCHIVE_TAIL_BYTES);
+    d = read_data(a.get(), [&](const char* data, size_t size) {
+      whole.add(data, size);
+      counted = count_expanded(reading, size, error);
+      return counted;
+    });
+    bytes = whole.bytes();
+  }
+  if (!counted) return false;
+  if (d != ARCHIVE_OK) {
+    const char* why = archive_error_string(a.get());
+    error = why ? why : "the archive has changed";
+    return false;
   }
   return true;
 }
 
-const ArchiveModule module = {ARCHIVE_MODULE_VERSION, read_archive, summarise_archive};
+bool read_file(int fd, const ArchiveFile& file, std::string& bytes, std::string& error) {
+  Utf8Names utf8;
+  bool retry = false;
+  if (read_file_as(fd, file, bytes, error, false, retry)) return true;
+  return retry && read_file_as(fd, file, bytes, error, true, retry);
+}
+
+const ArchiveModule module = {ARCHIVE_MODULE_VERSION, read_archive, summarise_archive, read_file};
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 // path of each entry in the pack, each ended by a NUL, and the file named by its number (0,
 // 1, ...) its bytes. They become the volume by the same rules as an archive on the desktop
 // (archive_rules.h): names, aliases, order and bounds. A dropped folder comes the same way.
+// The entries stay in that folder while the volume is mounted: a file opened is read from its
+// entry.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,16 @@ bool read_paths(const std::string& dir, std::vector<std::string>& out, std::stri
   return true;
 }
 
+// The file the page staged entry `index` of `dir` in.
+std::string staged_entry(const std::string& dir, size_t index) {
+  std::string path = dir;
+  path.append("/").append(std::to_string(index));
+  return path;
+}
+
+// The folder of the mounted entries.
+std::string mounted_dir;
+
 }  // namespace
 
 bool archive_pack_name(const char* path) {
@@ -72,8 +84,7 @@ bool summarise_archive(const char* folder, ArchiveSummary& summary, std::string&
     summary.names.push_back(file.name);
     int depth = diz_depth(paths[index]);
     if (depth < 0 || (diz_at >= 0 && depth >= diz_at)) continue;
-    std::string staged = dir + "/" + std::to_string(index);
-    FILE* f = std::fopen(staged.c_str(), "rb");
+    FILE* f = std::fopen(staged_entry(dir, index).c_str(), "rb");
     if (!f) continue;
     std::string diz(ARCHIVE_DIZ_BYTES, '\0');
     diz.resize(std::fread(diz.data(), 1, diz.size(), f));
@@ -88,28 +99,22 @@ bool summarise_archive(const char* folder, ArchiveSummary& summary, std::string&
 
 bool mount_archive(const char* folder, std::string& error) {
   const std::string dir = folder;
-  std::string paths;
-  if (!read_list(dir + "/paths", paths)) {
-    error = printable_name(dir) + ": not a folder of unpacked entries";
-    return false;
-  }
+  std::vector<std::string> paths;
+  if (!read_paths(dir, paths, error)) return false;
   ArchiveReading reading;
-  size_t start = 0;
-  for (int index = 0; start < paths.size(); ++index) {
-    size_t end = paths.find('\0', start);
-    if (end == std::string::npos) end = paths.size();
-    const std::string path = paths.substr(start, end - start);
-    start = end + 1;
-    const std::string staged = dir + "/" + std::to_string(index);
+  Collector bytes(0);
+  for (size_t index = 0; index < paths.size(); ++index) {
+    if (!count_member(reading, error)) return false;
     ArchiveFile file;
-    if (!archive_entry_file(path.c_str(), file)) {
-      unlink(staged.c_str());
-      continue;
-    }
-    Collector bytes;
-    FILE* f = std::fopen(staged.c_str(), "rb");
+    if (!archive_entry_file(paths[index].c_str(), file)) continue;
+    file.member = index;
+    // The entry stays where the page put it, to be read again when the file is opened.
+    FILE* f = std::fopen(staged_entry(dir, index).c_str(), "rb");
     file.readable = f != nullptr;
     bool counted = true;
+    bytes.head.clear();
+    bytes.tail.clear();
+    bytes.length = 0;
     if (f) {
       static char block[65536];
       size_t n;
@@ -120,15 +125,32 @@ bool mount_archive(const char* folder, std::string& error) {
       file.readable = !std::ferror(f);
       std::fclose(f);
     }
-    // The entry's bytes are kept in the volume from now on, not twice.
-    unlink(staged.c_str());
     if (!counted) return false;
-    if (file.readable) file.bytes = bytes.bytes();
+    if (file.readable) {
+      file.size = bytes.stream_size();
+      file.bytes = bytes.kept_tail();
+    }
     if (!keep_archive_file(reading, std::move(file), error)) return false;
   }
-  unlink((dir + "/paths").c_str());
+  mounted_dir = dir;
   mount_archive_files(std::move(reading.files));
   return true;
 }
+
+bool load_archive_file(const ArchiveFile& file, std::string& bytes) {
+  if (mounted_dir.empty()) return false;
+  FILE* f = std::fopen(staged_entry(mounted_dir, file.member).c_str(), "rb");
+  if (!f) return false;
+  // The head up to the kept tail, which is there already.
+  size_t want = file.size - file.bytes.size();
+  bytes.assign(want, '\0');
+  bool ok = std::fread(bytes.data(), 1, want, f) == want;
+  std::fclose(f);
+  if (!ok) return false;
+  bytes.append(file.bytes);
+  return true;
+}
+
+void release_archive_source() { mounted_dir.clear(); }
 
 }  // namespace pc

@@ -63,7 +63,8 @@ void usage(const ProgramInfo& info, bool as_drawn, FILE* out) {
                                    "archive (ZIP, RAR, 7z, LHA/LZH, tar with gzip, bzip2 or\n"
                                    "xz, and others that libarchive reads) whose files, from\n"
                                    "all of its folders, are shown as one folder; nothing is\n"
-                                   "unpacked to disk"
+                                   "unpacked to disk (at most 65,536 members, expanding to\n"
+                                   "256 MiB at start; a file opened is read up to 64 MiB)"
                                  : "a folder to run in instead of the current one");
   if (info.shelf)
     help_entry(out, "--shelf",
@@ -177,6 +178,8 @@ void use_path(const ProgramInfo& info, const std::string& path) {
                                                  : ": not a folder"));
   std::string error;
   if (!mount_archive(path.c_str(), error)) path_error(info, error);
+  // Names that could not be read, or the files after damage, are said before the start.
+  if (!archive_note().empty()) std::fprintf(stderr, "%s: %s\n", info.name, archive_note().c_str());
 }
 
 // A file name given on the command line, made independent of a later change of directory.
