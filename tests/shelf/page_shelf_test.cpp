@@ -98,12 +98,15 @@ TEST_F(PageShelf, APackOpensAndItsExitComesBackToTheShelf) {
   EXPECT_EQ(text_cell(3, 8)[0], 0);
   // Its exit slides back to the shelf, the bar on it.
   pc::unmount_archive();
-  stage(dir, "again", {{"A.ANS", "a\x1a"}});
-  ASSERT_EQ(rename("again", "shelf/beta2.zip"), 0);
-  EXPECT_EQ(run("wait:5,End,Enter,Esc,x"), 124);
+  EXPECT_EQ(run("wait:5,Down,Enter,Esc,x"), 124);
   EXPECT_EQ(row_text(2, 41, 45), "shelf");
-  EXPECT_EQ(row_text(8, 3, 11), "beta2.zip");
-  EXPECT_EQ(text_cell(3, 8)[1], 0x02);
+  EXPECT_EQ(row_text(7, 3, 10), "beta.zip");
+  EXPECT_EQ(text_cell(3, 7)[1], 0x02);
+  // And it opens again: the page's entries stay where the page put them.
+  pc::unmount_archive();
+  EXPECT_EQ(run("wait:5,Down,Enter,Esc,x,Enter"), 124);
+  EXPECT_EQ(row_text(6, 3, 8), "B1.ANS");
+  EXPECT_EQ(row_text(7, 3, 8), "B2.ANS");
 }
 
 }  // namespace
