@@ -155,7 +155,8 @@ class ShelfRun : public ::testing::Test {
     return {trim(bar), trim(row_text(s, SHELF_TOP, 3, 32))};
   }
 
-  std::string root;
+  TempDir dir;         // every run is in a fresh folder, given back at the end
+  std::string root;    // that folder
   std::string before;  // the screen when the program started
   pc::HeadlessBackend* headless = nullptr;
   int64_t frames = 0;
