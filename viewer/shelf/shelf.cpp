@@ -19,7 +19,7 @@ constexpr size_t DIZ_READ = 64 * 1024;  // what is read of a folder's FILE_ID.DI
 
 // Packs and folders looked into, at most, to decide that a folder opens as a shelf: a folder
 // with many subfolders and no art anywhere near is not a shelf, and is not searched for long.
-constexpr int SHELF_TEST_BUDGET = 256;
+constexpr int SHELF_TEST_BUDGET = 64;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
