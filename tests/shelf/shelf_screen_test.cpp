@@ -243,6 +243,35 @@ TEST_F(ShelfRun, KeysMoveTheBarJumpByTypedNamesAndGoBackUp) {
   EXPECT_TRUE(cursor_visible());
 }
 
+// The names come first; the packs are described a few at a time while no key waits, those in
+// view before the others, and a key typed meanwhile is taken at once.
+TEST_F(ShelfRun, ThePacksInViewAreDescribedFirstBetweenKeys) {
+  folder("flat");
+  for (int i = 0; i < 60; ++i) {
+    char n[8];
+    std::snprintf(n, sizeof n, "p%02d", i);
+    folder(std::string("flat/") + n);
+    file(std::string("flat/") + n + "/A.ANS", art(n));
+  }
+  auto files_column = [](int row) { return row_text(screen(), row, 39, 43); };
+  // At once: nothing described yet.
+  EXPECT_EQ(run("flat", "End", true), 124);
+  for (int row = SHELF_TOP; row < SHELF_TOP + SHELF_ROWS; ++row)
+    EXPECT_EQ(files_column(row), "     ") << row;
+  // Two frames later: the first packs in view (p43 ...) are described, and only they.
+  EXPECT_EQ(run("flat", "End,wait:2", true), 124);
+  EXPECT_EQ(files_column(SHELF_TOP), "    1");
+  EXPECT_NE(row_text(screen(), 25, 2, 30).find("reading"), std::string::npos);
+  EXPECT_EQ(run("flat", "End,wait:2,Home", true), 124);
+  EXPECT_EQ(files_column(SHELF_TOP), "     ");
+  // A key typed while they are read is handled in the frame it arrives.
+  EXPECT_EQ(run("flat", "wait:3,Down", true), 124);
+  int64_t with_key = frames;
+  EXPECT_EQ(bar_and_top().first, "p01");
+  EXPECT_EQ(run("flat", "wait:3", true), 124);
+  EXPECT_EQ(with_key, frames);
+}
+
 TEST_F(ShelfRun, BackspaceGoesBackToTheSelectionItCameFrom) {
   collection::make_collection("col");
   const struct {
