@@ -27,6 +27,7 @@ function(web_program target export_name output_name)
                                              OUTPUT_NAME ${output_name})
 endfunction()
 
+include(${PROJECT_SOURCE_DIR}/cmake/libxmp-web.cmake)
 add_subdirectory(platform)
 add_subdirectory(viewer)
 add_subdirectory(loader)

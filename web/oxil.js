@@ -11,18 +11,25 @@
 // the viewer again with both, or with neither), and the viewer's start options as on its
 // command line: display=, lines=, speed=, mask=, column= (?display=scroll&lines=50).
 // window.oxil holds the page's state for the tests and the figures.
+//
+// The keyboard: the screen (the stage) takes the keys while it has the focus, and only those a
+// PC keyboard sends and the programs read: characters, Enter, Esc, Tab, Backspace, the cursor
+// and editing keys, F1-F10 (with Shift), Alt+digit. Ctrl, Meta and other Alt combinations,
+// F11 and F12 stay the browser's. Shift+Tab leaves the screen for the page's controls (the
+// programs never read it), and Ctrl+O opens a pack from anywhere on the page.
 'use strict';
 (() => {
   const MAX_QUEUED_KEYS = 32;
 
   const params = new URLSearchParams(location.search);
   const $ = (id) => document.getElementById(id);
-  const stage = $('stage'), canvas = $('screen'), again = $('again'), status = $('status');
+  const stage = $('stage'), canvas = $('screen'), view = $('view'), again = $('again'), status = $('status');
   const square = $('square');
   const asDrawnBox = $('as-drawn');
   // The viewer's switches for art as drawn.
   const asDrawn = { ice: params.get('ice') === '1', sauce: params.get('sauce') === '1' };
   const ctx = canvas.getContext('2d', { alpha: false });
+  const viewCtx = view.getContext('2d', { alpha: false });
   const loader = document.body.dataset.program === 'loader';
   const programName = loader ? 'The loader' : 'The viewer';
 
@@ -34,6 +41,9 @@
     frameTimes: [],    // when the last frames were drawn (performance.now())
     pack: 'the bundled pack',
     files: [],         // paths of the pack's entries handed to the program
+    keyLog: [],        // the last keys handed to the program: { key, mods }
+    scale: null,       // how the picture is drawn: { width, height, prescale: [x, y] or null }
+    paint: null,       // draws the last frame again (the figures time it)
   });
 
   let queue = [];
@@ -42,69 +52,208 @@
   // entry's path as the program gets it)
   let files = null;
 
-  function say(text) { status.textContent = text; }
+  // The status is one line on the page; the whole text is in its title.
+  function say(text) {
+    status.textContent = text;
+    status.title = text;
+  }
 
   // --- Drawing ---------------------------------------------------------------------------
-  // The picture's size on the screen: the largest whole multiple of its scan lines that fits
-  // and keeps every dot column, 4:3 as a monitor showed it or with square dots (as the frame
-  // asks, else as the box says); when nothing fits that way, the largest picture that fits.
+  // The program's frames are put on the hidden canvas #screen at their own size; #view shows
+  // them. The picture is 4:3 as a monitor showed it, or has square dots (as the frame asks,
+  // else as the box says). Where a whole multiple (2x or more) of its scan lines fits with
+  // every dot column kept, it has that height; elsewhere it fills the room it has, drawn by a
+  // sharp scaler: scaled up by whole dots (nearest neighbour) to the smallest multiple at least
+  // as large, then smoothly (bilinear) down to its size, so that every dot row keeps the same
+  // height, give or take a blended edge, and none is lost or doubled. The page draws the first
+  // step; the browser does the second as it shows the view, off the page's thread.
   const SHAPE_4_3 = 1, SHAPE_SQUARE = 2;
   let shape = 0;  // the monitor's shape the program set: 0 as the user chose
+  let smallerThanFrame = false;  // the picture is smaller than the frame both ways
+
+  function pictureSize(aw, ah, sw, sh, aspect) {
+    for (let n = Math.floor(ah / sh); n >= 2; --n) {
+      const th = n * sh, tw = Math.round(th * aspect);
+      if (tw <= aw && tw >= sw) return { w: tw, h: th };
+    }
+    // Else as large as fits: the whole width, or the whole height.
+    if (aw / aspect <= ah) return { w: Math.max(1, aw), h: Math.max(1, Math.round(aw / aspect)) };
+    return { w: Math.max(1, Math.min(aw, Math.round(ah * aspect))), h: Math.max(1, ah) };
+  }
+
   function fit() {
     const dpr = window.devicePixelRatio || 1;
-    const aw = stage.clientWidth * dpr, ah = stage.clientHeight * dpr;
+    stage.classList.remove('fixed');
+    stage.style.height = '';
+    const aw = Math.floor(stage.clientWidth * dpr), ah = Math.floor(stage.clientHeight * dpr);
     const sw = canvas.width, sh = canvas.height;
     const squareDots = shape === SHAPE_SQUARE || (shape !== SHAPE_4_3 && square.checked);
-    const aspect = squareDots ? sw / sh : 4 / 3;
-    let w = 0, h = 0;
-    for (let n = Math.floor(ah / sh); n >= 1; --n) {
-      const th = n * sh, tw = Math.round(th * aspect);
-      if (tw <= aw && tw >= sw) { w = tw; h = th; break; }
+    const { w, h } = pictureSize(aw, ah, sw, sh, squareDots ? sw / sh : 4 / 3);
+    // Upright (a phone): the stage is as high as the picture, the keys right below it.
+    const upright = window.innerHeight > window.innerWidth && !document.fullscreenElement;
+    if (upright) {
+      stage.classList.add('fixed');
+      stage.style.height = `${h / dpr}px`;
     }
-    if (!w) { h = Math.min(ah, aw / aspect); w = h * aspect; }
-    canvas.style.width = `${w / dpr}px`;
-    canvas.style.height = `${h / dpr}px`;
+    // The picture scaled up by whole dots goes on the view; where that is not its size, the
+    // browser scales it smoothly (bilinear) down to its size as it shows it. A picture smaller
+    // than the frame both ways is drawn smoothly at its size here.
+    const exact = w % sw === 0 && h % sh === 0;
+    smallerThanFrame = !exact && w <= sw && h <= sh;
+    const kx = exact ? w / sw : Math.max(1, Math.ceil(w / sw));
+    const ky = exact ? h / sh : Math.max(1, Math.ceil(h / sh));
+    const bw = exact || smallerThanFrame ? w : kx * sw, bh = exact || smallerThanFrame ? h : ky * sh;
+    if (view.width !== bw || view.height !== bh) {
+      view.width = bw;
+      view.height = bh;
+    }
+    view.style.width = `${w / dpr}px`;
+    view.style.height = `${h / dpr}px`;
+    // At whole dots in the stage, so that the browser's scaling starts on a dot's edge.
+    view.style.left = `${Math.floor((aw - w) / 2) / dpr}px`;
+    view.style.top = `${upright ? 0 : Math.max(0, Math.floor((ah - h) / 2)) / dpr}px`;
+    oxil.scale = { width: w, height: h, prescale: exact ? null : [kx, ky] };
+    paint();
   }
   window.addEventListener('resize', fit);
+  // The rows below the picture change their height too (a button shown, a row wrapped).
+  if (window.ResizeObserver) {
+    const rows = new ResizeObserver(() => fit());
+    for (const id of ['keys', 'bar', 'about']) if ($(id)) rows.observe($(id));
+  }
   square.addEventListener('change', () => { fit(); stage.focus(); });
+
+  function paint() {
+    viewCtx.imageSmoothingEnabled = smallerThanFrame;
+    viewCtx.imageSmoothingQuality = 'low';  // bilinear
+    viewCtx.drawImage(canvas, 0, 0, view.width, view.height);
+  }
+
+  oxil.paint = paint;
 
   function show(module, bytes, w, h, frameShape) {
     if (module !== current) return;
-    if (canvas.width !== w || canvas.height !== h || shape !== (frameShape | 0)) {
+    const resized = canvas.width !== w || canvas.height !== h || shape !== (frameShape | 0);
+    if (resized) {
       canvas.width = w;
       canvas.height = h;
       shape = frameShape | 0;
-      fit();
     }
     ctx.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);
+    if (resized) fit();
+    else paint();
     oxil.frames++;
     oxil.frameTimes.push(performance.now());
     if (oxil.frameTimes.length > 1000) oxil.frameTimes.splice(0, 500);
   }
 
+  // The whole page full screen (the keys and controls stay); F11 is the browser's own.
+  const fullscreen = $('fullscreen');
+  if (fullscreen) {
+    fullscreen.addEventListener('click', () => {
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      else document.documentElement.requestFullscreen().catch((err) => say(`Full screen is not possible here: ${err.message || err}`));
+    });
+    document.addEventListener('fullscreenchange', () => {
+      fullscreen.setAttribute('aria-pressed', document.fullscreenElement ? 'true' : 'false');
+      fit();
+    });
+  }
+
   // --- Keys ------------------------------------------------------------------------------
   // Keys go to the program as the DOM names them, with Shift (1), Ctrl (2) and Alt (4); the
   // program turns them into BIOS key words as the window does.
+  const MODIFIERS = ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock', 'ScrollLock', 'OS'];
+  const PC_KEYS = new Set(['Enter', 'Escape', 'Tab', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
+    'ArrowRight', 'PageUp', 'PageDown', 'Home', 'End', 'Insert', 'Delete',
+    'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10']);
+
   function queueKey(key, mods) {
     if (!current || oxil.state !== 'running') return;
-    if (queue.length < MAX_QUEUED_KEYS) queue.push({ key, mods });
+    if (queue.length < MAX_QUEUED_KEYS) {
+      queue.push({ key, mods });
+      oxil.keyLog.push({ key, mods });
+      if (oxil.keyLog.length > 100) oxil.keyLog.splice(0, 50);
+    }
     if (current.oxilWake) current.oxilWake();
   }
-  window.addEventListener('keydown', (e) => {
-    if (['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock'].includes(e.key)) return;
-    if (e.metaKey || e.isComposing || e.target instanceof HTMLInputElement) return;
-    if (oxil.state !== 'running') return;
+
+  // What a key press is for: 'program' (with the key and modifiers it gives), 'open' (the
+  // page's Ctrl+O), 'leave' (Shift+Tab) or 'browser'.
+  function keyFor(e) {
+    const altGraph = e.getModifierState && e.getModifierState('AltGraph');
+    const ctrl = e.ctrlKey && !altGraph, alt = e.altKey && !altGraph;
+    if (ctrl && !alt && !e.shiftKey && !e.metaKey && /^o$/i.test(e.key) && $('pick-files')) return { use: 'open' };
+    if (e.metaKey || e.isComposing || ctrl) return { use: 'browser' };
+    if (e.key === 'Tab' && e.shiftKey && !alt) return { use: 'leave' };
+    if (alt) {
+      // Alt+digit by the key's place, whatever character the layout gives it with Alt.
+      const digit = /^Digit([0-9])$/.exec(e.code || '');
+      if (digit && !e.shiftKey) return { use: 'program', key: digit[1], mods: 4 };
+      return { use: 'browser' };
+    }
+    if (PC_KEYS.has(e.key) || [...e.key].length === 1) return { use: 'program', key: e.key, mods: e.shiftKey ? 1 : 0 };
+    return { use: 'browser' };
+  }
+
+  function unlockTune() { if (loader && window.oxilTune) window.oxilTune.unlock(); }
+
+  document.addEventListener('keydown', (e) => {
+    if (MODIFIERS.includes(e.key)) return;
+    const k = keyFor(e);
+    if (k.use === 'open') {
+      e.preventDefault();
+      $('pick-files').click();
+      return;
+    }
+    if (document.activeElement !== stage) return;
+    if (k.use === 'leave') {
+      // To the page's controls: the first one of the bar.
+      const first = document.querySelector('#bar input, #bar button:not([hidden])');
+      if (first) {
+        e.preventDefault();
+        first.focus();
+      }
+      return;
+    }
+    if (k.use !== 'program' || oxil.state !== 'running') return;
     e.preventDefault();
-    if (loader && window.oxilTune) window.oxilTune.unlock();
-    queueKey(e.key, (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0));
+    unlockTune();
+    queueKey(k.key, k.mods);
   });
-  for (const b of document.querySelectorAll('#keys button')) {
+  for (const b of document.querySelectorAll('#keys button[data-key]')) {
     b.addEventListener('pointerdown', (e) => {
       e.preventDefault();
-      if (loader && window.oxilTune) window.oxilTune.unlock();
+      unlockTune();
       queueKey(b.dataset.key, 0);
     });
+    // Enter or Space on a key that has the focus.
+    b.addEventListener('click', (e) => {
+      if (e.detail === 0) {
+        unlockTune();
+        queueKey(b.dataset.key, 0);
+      }
+    });
   }
+  // The Type key focuses a text box, so that a phone raises its keyboard; what is typed there
+  // goes to the program as keys.
+  const typeBox = $('type'), typeKey = $('type-key');
+  if (typeBox && typeKey) {
+    typeKey.addEventListener('click', () => typeBox.focus());
+    typeBox.addEventListener('input', (e) => {
+      if (e.inputType === 'deleteContentBackward') queueKey('Backspace', 0);
+      else if (e.data) for (const c of e.data) queueKey(c, 0);
+      typeBox.value = '';
+    });
+    typeBox.addEventListener('keydown', (e) => {
+      // Characters come through the input events; the named keys are taken here.
+      if (PC_KEYS.has(e.key) && e.key !== 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+        e.preventDefault();
+        queueKey(e.key, e.shiftKey ? 1 : 0);
+      }
+    });
+  }
+  stage.addEventListener('pointerdown', () => stage.focus());
 
   // --- Running ---------------------------------------------------------------------------
   function run() {
@@ -117,6 +266,7 @@
     again.hidden = true;
     oxil.state = 'running';
     oxil.status = null;
+    say(`${programName} is running${files ? ` on ${oxil.pack} (${files.length} files)` : ''}.`);
     const args = files ? ['--entries', '/pack'] : ['--folder', '/art'];
     if (params.has('keys')) args.push('--keys', params.get('keys'));
     if (!loader) {
@@ -141,7 +291,7 @@
         const why = module.oxilError ? `: ${module.oxilError}` : '.';
         say(code === 2 ? `${programName} could not start${why}` : `${programName} has ended.`);
       },
-      oxilPlayTune: (bytes, loop) => { if (module === current && window.oxilTune) window.oxilTune.play(bytes, loop); },
+      oxilPlayTune: (rate, mix) => { if (module === current && window.oxilTune) window.oxilTune.play(rate, mix); },
       oxilStopTune: () => { if (window.oxilTune) window.oxilTune.stop(); },
       // The entries go in under their numbers, their paths in a list (platform/dos/web_volume.cpp).
       preRun: [() => {

@@ -155,9 +155,11 @@ bool summarise_as(int fd, ArchiveSummary& summary, std::string& error, bool dos_
     }
     if (!count_member(reading, error)) return false;
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    // A name that cannot be read is named as the volume names it.
     const char* path = archive_entry_pathname(entry);
+    if (!path) path = UNREADABLE_NAME;
     ArchiveFile file;
-    if (!path || !archive_entry_file(path, file)) continue;
+    if (!archive_entry_file(path, file)) continue;
     reading.kept += file.name.size() + sizeof(std::string);
     if (reading.kept > ARCHIVE_KEPT_LIMIT) {
       error = "the names of the archive hold more than " +

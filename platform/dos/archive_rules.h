@@ -62,6 +62,9 @@ constexpr const char* UNREADABLE_NAME = "?";
 void note_reading(ArchiveReading& reading, const std::string& damage);
 // Whether `name` is one of the kinds of file that never hold text art (music, pictures of other
 // formats, archives, programs), whose bytes a mount may leave unread until they are opened.
+// Whatever the list's mask (which can change while the program runs), every file is there with
+// the same bytes: one passed over is read when the list or a picture first reads it. Since a
+// file keeps only its tail, no mask decides what the kept bound counts.
 bool never_art(const std::string& name);
 
 // Counts one more member; false with the reason once the archive has too many.

@@ -38,6 +38,7 @@ struct ArchiveStream {
 bool load(ArchiveStream& s) {
   if (loaded.bytes && loaded.generation == s.generation && loaded.index == s.index) {
     s.whole = loaded.bytes;
+    s.size = s.whole->size();
     return true;
   }
   if (s.generation != generation) return false;  // the archive is no longer mounted

@@ -1,60 +1,62 @@
-// The MOD-player kit's mixer and outputs in the web page. modkit.cpp (the menu, modplay,
-// modstop) is the same as on the desktop; here the page's Web Audio plays the tune: the mixer
-// checks and keeps the module, and the device output hands it to the page's player
-// (Module.oxilPlayTune, libopenmpt in an AudioWorklet through chiptune3), which mixes it on
-// the browser's audio thread. So mix() is never called in the page; it gives silence.
+// The MOD-player kit's outputs in the web page. The mixer is the desktop's (mixer.cpp on
+// libxmp 4.5.0, built for the page by cmake/libxmp-web.cmake), so the page mixes the same
+// samples; the page's Web Audio plays them (web/tune.js): the device output tells the page the
+// mixing rate, and the page's player, whenever its queue runs low, has the program mix the
+// next buffer through oxil_tune_mix. The silent output mixes nothing: nothing would hear it.
 #include <emscripten.h>
 
-#include <cstring>
+#include <cstdint>
 
 #include "mixer.h"
-#include "mod_check.h"
 #include "output.h"
 
 namespace modkit {
 
 namespace {
 
-// The tune of the one mixer the kit has at a time, and whether it loops.
-std::vector<unsigned char> tune;
-bool tune_loops = true;
+// The mixer the page's player takes sound from: set while a device output is open.
+Mixer* playing = nullptr;
+
+// Frames mixed at most per call: 0.8 s at the loader's 10,000 Hz.
+constexpr int MAX_MIX_FRAMES = 8192;
+int16_t mixed[MAX_MIX_FRAMES * 2];
 
 }  // namespace
 
-Mixer::Mixer() = default;
-// No player context here: the page's player owns the tune.
-Mixer::~Mixer() { (void)context_; }
+}  // namespace modkit
 
-int Mixer::load(const unsigned char* data, size_t size) {
-  if (!is_whole_mod(data, size)) return 1;
-  tune.assign(data, data + size);
-  loaded_ = true;
-  return 0;
+// The next `frames` stereo frames of the playing tune (signed 16-bit, left and right), or null
+// when no tune plays or the count is out of range. Called by the page between the program's
+// steps, never from inside them.
+extern "C" EMSCRIPTEN_KEEPALIVE int16_t* oxil_tune_mix(int frames) {
+  using namespace modkit;
+  if (!playing || frames <= 0 || frames > MAX_MIX_FRAMES) return nullptr;
+  playing->mix(mixed, frames);
+  return mixed;
 }
 
-bool Mixer::start(int rate, bool loop) {
-  if (!loaded_) return false;
-  rate_ = rate;
-  loop_ = loop;
-  tune_loops = loop;
-  started_ = true;
-  return true;
-}
-
-void Mixer::set_scale(int channel, int scale) {
-  if (channel >= 0 && channel < 4) scale_[channel] = scale;
-}
-
-void Mixer::mix(int16_t* out, int frames) { std::memset(out, 0, sizeof(int16_t) * 2 * frames); }
-
-void Mixer::apply_scale(int) {}
+namespace modkit {
 
 namespace {
 
 class PageOutput : public Output {
  public:
+  explicit PageOutput(Mixer& mixer) {
+    playing = &mixer;
+    // The page's player pulls the mixed sound: a copy of each buffer, as the heap may move.
+    EM_ASM(
+        {
+          Module.oxilPlayTune(
+              $0, function(frames) {
+                var at = Module._oxil_tune_mix(frames);
+                return at ? HEAP16.slice(at >> 1, (at >> 1) + frames * 2) : null;
+              });
+        },
+        mixer.rate());
+  }
   const char* name() const override { return "Web Audio"; }
   ~PageOutput() override {
+    playing = nullptr;
     EM_ASM({ Module.oxilStopTune(); });
   }
 };
@@ -78,11 +80,8 @@ bool default_output_opens() { return has_web_audio(); }
 std::string audio_driver() { return "Web Audio"; }
 
 std::unique_ptr<Output> open_device_output(const std::string& device, Mixer& mixer) {
-  if (!device.empty() || !has_web_audio()) return nullptr;
-  (void)mixer;
-  EM_ASM({ Module.oxilPlayTune(HEAPU8.slice($0, $0 + $1), $2 != 0); }, tune.data(), tune.size(),
-         tune_loops ? 1 : 0);
-  return std::make_unique<PageOutput>();
+  if (!device.empty() || !has_web_audio() || playing) return nullptr;
+  return std::make_unique<PageOutput>(mixer);
 }
 
 std::unique_ptr<Output> open_silent_output(Mixer&) { return std::make_unique<SilentOutput>(); }

@@ -227,10 +227,12 @@ std::string art_folder() {
 }
 
 void start(int argc, char** argv, const ProgramInfo& program, AsDrawn* as_drawn) {
-  // The user's locale: its charset decides how the terminal backend writes glyphs (UTF-8, or
-  // ASCII and DEC graphics). The programs' own rules never depend on it (DOS names and keys
-  // are ASCII).
-  std::setlocale(LC_ALL, "");
+  // The user's character type: its charset decides how the terminal backend writes glyphs
+  // (UTF-8, or ASCII and DEC graphics). The programs' own rules never depend on it (DOS names
+  // and keys are ASCII; archive names are read in UTF-8 whatever it is). Only the character
+  // type: messages (strerror) and numbers stay those of the C locale, as the programs' own
+  // texts are English.
+  std::setlocale(LC_CTYPE, "");
   // Messages name the program as it was started (viewer in the build tree, oxil-viewer when
   // installed), unless that name holds control characters.
   ProgramInfo info = program;

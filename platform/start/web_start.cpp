@@ -12,9 +12,11 @@
 
 #include "platform/machine/machine.h"
 #include "platform/backends/headless/headless_backend.h"
+#include "platform/backends/web/dos_prompt.h"
 #include "platform/backends/web/web_backend.h"
 #include "platform/dos/archive_volume.h"
 #include "platform/dos/session.h"
+#include "platform/pc/video.h"
 
 namespace pc {
 
@@ -92,6 +94,10 @@ bool web_start(int argc, char** argv, const ProgramOptions& options, AsDrawn* as
   } else {
     start_with(make_web_backend());
   }
+  // The program is started from a DOS prompt, whose screen it finds in text memory.
+  ShellScreen screen{text_memory, text_rows(), cursor_col(), cursor_row()};
+  shell_prompt(screen);
+  bios_set_cursor_pos(screen.col, screen.row);
   return true;
 }
 

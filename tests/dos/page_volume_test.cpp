@@ -82,6 +82,26 @@ TEST(PageVolume, EntriesBecomeFilesByTheArchiveRules) {
   pc::unmount_archive();
 }
 
+TEST(PageVolume, AFileLongerThanAnOpenReadsShowsItsHeadAndItsTail) {
+  testkit::ScratchDir dir;
+  std::string huge(pc::ARCHIVE_OPEN_BYTES + 300000, '\0');
+  for (size_t i = 0; i < huge.size(); ++i) huge[i] = static_cast<char>('a' + (i / 4099) % 26);
+  stage(dir, {{"HUGE.ANS", huge}});
+  std::string error;
+  ASSERT_TRUE(pc::mount_archive("pack", error)) << error;
+  const pc::ArchiveFile& kept = (*pc::archive_files())[0];
+  ASSERT_EQ(kept.size, pc::ARCHIVE_OPEN_BYTES);
+  FILE* f = pc::open_archive_file(0);
+  ASSERT_NE(f, nullptr);
+  std::string shown = read_all(f);
+  std::fclose(f);
+  ASSERT_EQ(shown.size(), pc::ARCHIVE_OPEN_BYTES);
+  const size_t tail = kept.bytes.size();
+  EXPECT_TRUE(shown.compare(0, shown.size() - tail, huge, 0, shown.size() - tail) == 0);
+  EXPECT_EQ(shown.substr(shown.size() - tail), huge.substr(huge.size() - tail));
+  pc::unmount_archive();
+}
+
 TEST(PageVolume, TheBoundsAndBadFoldersAreRefusedWithAReason) {
   testkit::ScratchDir dir;
   std::string error;

@@ -4,8 +4,10 @@
 //
 //   node browser_test.cjs SITE RENDER_SCREENSHOTS [--figures] [--screenshot FILE]
 // SITE is build-web/site; RENDER_SCREENSHOTS the native build's render-screenshots, which draws
-// the expected pictures. With --figures it also prints the page's figures (load to a risen
-// menu, frames a second in the exit fade, CPU while the menu is idle).
+// the expected pictures; the native mix-render beside it mixes the tune the loader page must
+// play. With --figures it also prints the page's figures (load to a risen menu, frames a
+// second in the exit fade, CPU while the menu is idle and while the loader plays, each page's
+// transfer).
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -26,6 +28,7 @@ const screenshot = shotAt > 0 ? path.resolve(process.argv[shotAt + 1]) : null;
 const CHROMIUM = '/usr/bin/chromium';
 
 let failures = 0;
+let playingCpu = null;  // main-thread time while the loader plays its tune (--figures)
 function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
   if (!ok) failures++;
@@ -128,6 +131,20 @@ const scenes = [  // the viewer's; the loader's picture is checked on its own be
   ['ice-after.png', ICE_KEYS, 'sauce=1'],
 ];
 
+// `seconds` of the loader's tune at `rate` as the desktop's mixer renders it (the native
+// build's mix-render, beside render-screenshots), in the page's chunks of 0.2 s.
+function mixDesktop(rate, seconds) {
+  const tool = path.join(path.dirname(renderScreenshots), '../../tests/web/mix-render');
+  const out = path.join(os.tmpdir(), `oxil-mix-${process.pid}.pcm`);
+  try {
+    execFileSync(tool, [path.join(root, 'examples/loopsong.mod'), `${rate}`, `${seconds}`, `${rate / 5}`, out]);
+    const bytes = fs.readFileSync(out);
+    return new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length >> 1);
+  } finally {
+    fs.rmSync(out, { force: true });
+  }
+}
+
 async function scripted(page, base, query, file = 'index.html') {
   await page.goto(`${base}/${file}?${query}`);
   await page.waitForFunction(() => window.oxil && window.oxil.state !== 'running' && window.oxil.state !== 'loading', { timeout: 60000 });
@@ -155,16 +172,21 @@ async function main() {
   }
   const hostile = ['../ESCAPE.ANS', '/ABSOLUTE.ANS', 'BELL\x07.ANS', 'C:\\DRIVE.ANS', 'group-pack/LAKE.ANS'];
   for (const h of hostile) zip[h] = fs.readFileSync(path.join(art, 'PLANET.ANS'));
-  // A bomb: 20 MiB of zeros, a few KiB packed, of which a file keeps its head and its tail.
+  // A bomb: 20 MiB of zeros, a few KiB packed, of which a file keeps its tail.
   hostile.push('group-pack/ZEROS.ANS');
   zip['group-pack/ZEROS.ANS'] = [new Uint8Array(20 << 20), { level: 9 }];
   const www = path.join(tmp, 'www');
   fs.mkdirSync(www);
   fs.writeFileSync(path.join(www, 'test-pack.zip'), fflate.zipSync(zip));
   fs.writeFileSync(path.join(www, 'broken.zip'), Buffer.from('PK\x03\x04 this is not a whole archive'));
-  // 41 files that keep 1 MiB each: past what the desktop keeps of an archive.
+  // 2,600 files that each keep their SAUCE record with 255 comment lines (16,453 bytes): past
+  // what the desktop keeps of an archive.
   const big = {};
-  for (let i = 0; i < 41; i++) big[`Z${i}.ANS`] = [new Uint8Array(1 << 20).fill(i + 1), { level: 9 }];
+  const sauced = new Uint8Array(5 + 64 * 255 + 128).fill(0x20);
+  sauced.set(Buffer.from('COMNT'), 0);
+  sauced.set(Buffer.from('SAUCE00'), 5 + 64 * 255);
+  sauced[5 + 64 * 255 + 104] = 255;
+  for (let i = 0; i < 2600; i++) big[`Z${i}.ANS`] = [sauced, { level: 9 }];
   fs.writeFileSync(path.join(www, 'big.zip'), fflate.zipSync(big));
   const packExpected = path.join(tmp, 'pack-expected');
   fs.mkdirSync(packExpected);
@@ -255,21 +277,59 @@ async function main() {
     // The loader page: the device menu, then its picture while the tune plays through Web
     // Audio from the key that picked the device, until another key.
     {
+      // The tune is preloaded for the loader only (the file packager lists each file in the
+      // program's script).
+      const preloads = (program) => fs.readFileSync(path.join(site, `oxil-${program}.js`), 'latin1').includes('"/art/loopsong.mod"');
+      check(preloads('loader') && !preloads('viewer'), `loopsong.mod is in the loader's data (${preloads('loader')}), not the viewer's (${preloads('viewer')})`);
       const end = await scripted(page, base, 'keys=a', 'loader.html');
       const diff = difference(await canvasPicture(page), readPng(path.join(expected, 'loader.png')));
       check(end.status === 124 && !diff, `scripted loader.png (a): ${end.state} ${end.status} ${diff}`);
       await page.goto(`${base}/loader.html`);
       await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+      // What the program mixes for the player is kept: the samples, and the program's mixer.
+      await page.evaluate(() => {
+        const play = window.oxilTune.play;
+        window.mixed = [];
+        window.oxilTune.play = (rate, mix) => {
+          window.mixer = mix;
+          play(rate, (frames) => {
+            const samples = mix(frames);
+            if (samples) window.mixed.push(...samples);
+            return samples;
+          });
+        };
+      });
       await new Promise((r) => setTimeout(r, 500));
       await page.keyboard.press('a');
       let d = await waitForPicture(page, readPng(path.join(expected, 'loader.png')), 20000);
       check(!d, `typed: the loader shows its picture after the key ${d}`);
       const playing = await page.waitForFunction(() => window.oxilTune.state === 'playing' && window.oxilTune.position > 0.5, { timeout: 20000 }).then(() => true, () => false);
       check(playing, `the tune plays (${await page.evaluate(() => JSON.stringify(window.oxilTune))})`);
+      // The sound the page played is the desktop's mixer's, sample for sample.
+      const rate = await page.evaluate(() => window.oxilTune.rate);
+      const pageSamples = Int16Array.from(await page.evaluate(() => window.mixed));
+      const desktopSamples = mixDesktop(rate, 10);
+      const n = Math.min(pageSamples.length, desktopSamples.length);
+      const same = n >= rate * 2 && pageSamples.subarray(0, n).every((v, i) => v === desktopSamples[i]);
+      check(rate === 10000 && same, `the program mixed ${n / 2} frames at ${rate} Hz for the page, the desktop mixer's samples`);
+      if (figures) playingCpu = await idleCpu(page, browser);
       await page.keyboard.press('x');
       await page.waitForFunction(() => window.oxil.state === 'ended', { timeout: 20000 });
-      const t = await page.evaluate(() => ({ status: window.oxil.status, tune: window.oxilTune.state }));
-      check(t.status === 0 && t.tune === 'stopped', `a key stops the tune and ends the loader: status ${t.status}, tune ${t.tune}`);
+      const t = await page.evaluate(() => ({ status: window.oxil.status, tune: window.oxilTune.state, more: window.mixer(2000) }));
+      check(t.status === 0 && t.tune === 'stopped' && t.more === null,
+        `a key stops the tune and ends the loader: status ${t.status}, tune ${t.tune}, the program mixes ${t.more === null ? 'no more' : 'more'}`);
+      // Started again: the tune plays anew from its start, in the audio context it had.
+      await page.click('#again');
+      await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+      await page.evaluate(() => { window.mixed = []; });
+      await new Promise((r) => setTimeout(r, 500));
+      await page.keyboard.press('a');
+      const again = await page.waitForFunction(() => window.oxilTune.state === 'playing' && window.oxilTune.position > 0.5, { timeout: 20000 }).then(() => true, () => false);
+      const againSamples = Int16Array.from(await page.evaluate(() => window.mixed));
+      check(again && againSamples.length >= rate * 2 && againSamples.every((v, i) => v === desktopSamples[i]),
+        `started again, the tune plays anew: ${againSamples.length / 2} frames from its start (${await page.evaluate(() => JSON.stringify(window.oxilTune))})`);
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.oxil.state === 'ended', { timeout: 20000 });
     }
 
     // The viewer's start options in the address: the menu rises with them set, as their keys
@@ -325,6 +385,8 @@ async function main() {
     files = await page.evaluate(() => window.oxil.files);
     check(!diff && JSON.stringify(files) === JSON.stringify([...packFiles].sort()), `picked files show as a pack ${diff}`);
 
+    await pageUse(page, base, expected);
+
     check(errors.length === 0, `no errors in the page ${errors.join('; ')}`);
 
     if (figures) {
@@ -341,9 +403,14 @@ async function main() {
       const span = run.length > 1 ? (run[run.length - 1] - run[0]) / 1000 : 0;
       console.log(`figure: page load to a risen menu ${toMenu} ms (the rise itself is part of it)`);
       console.log(`figure: code ${(code / 1024).toFixed(0)} KiB gzip-compressed (.wasm ${(gz(wasm) / 1024).toFixed(0)} KiB; raw .wasm ${(wasm.length / 1024).toFixed(0)} KiB)`);
-      const loaderCode = ['oxil-loader.wasm', 'oxil-loader.js', 'oxil.js', 'tune.js', 'chiptune3.js', 'chiptune3.worklet.js', 'libopenmpt.worklet.js']
-        .map((f) => gz(fs.readFileSync(path.join(site, f)))).reduce((a, b) => a + b, 0);
-      console.log(`figure: loader page code ${(loaderCode / 1024).toFixed(0)} KiB gzip-compressed, libopenmpt included`);
+      // Each page's transfer: every file it loads, gzip-compressed as a server would send it.
+      const transfer = (files) => files.map((f) => gz(fs.readFileSync(path.join(site, f)))).reduce((a, b) => a + b, 0);
+      const viewerPage = transfer(['index.html', 'oxil.css', 'fflate.js', 'oxil-viewer.js', 'oxil-viewer.wasm', 'oxil-viewer.data', 'oxil.js']);
+      const loaderPage = transfer(['loader.html', 'oxil.css', 'tune.js', 'oxil-loader.js', 'oxil-loader.wasm', 'oxil-loader.data', 'oxil.js']);
+      const loaderCode = transfer(['oxil-loader.wasm', 'oxil-loader.js', 'oxil.js', 'tune.js']);
+      console.log(`figure: loader page code ${(loaderCode / 1024).toFixed(0)} KiB gzip-compressed, libxmp included`);
+      console.log(`figure: page transfer gzip-compressed: viewer ${(viewerPage / 1024).toFixed(0)} KiB, loader ${(loaderPage / 1024).toFixed(0)} KiB`);
+      console.log(`figure: loader playing the tune ${playingCpu.page} ms of main-thread tasks a second, about:blank ${playingCpu.blank}`);
       console.log(`figure: exit fade ${run.length} frames in ${span.toFixed(3)} s: ${((run.length - 1) / span).toFixed(2)} frames a second (longest gap ${Math.max(...gaps).toFixed(1)} ms)`);
       console.log(`figure: idle menu ${idle.page} ms of main-thread tasks a second, about:blank ${idle.blank}`);
     }
@@ -357,6 +424,365 @@ async function main() {
     process.exit(1);
   }
   console.log('all browser checks passed');
+}
+
+// --- The page in use: keys, sizes, focus, the prompt, the status ---------------------------
+
+// The picture the sharp scaler should give of `src` at w x h: scaled up by whole dots (kx, ky)
+// with nearest neighbour, then bilinear (dot centres, edges clamped) down to w x h.
+function sharpScaled(src, kx, ky, w, h) {
+  const pw = src.width * kx, ph = src.height * ky;
+  const out = Buffer.alloc(w * h * 3);
+  const at = (px, py, c) => src.rgb[(Math.floor(py / ky) * src.width + Math.floor(px / kx)) * 3 + c];
+  for (let y = 0; y < h; y++) {
+    const v = Math.min(Math.max((y + 0.5) * ph / h - 0.5, 0), ph - 1);
+    const y0 = Math.floor(v), y1 = Math.min(y0 + 1, ph - 1), fy = v - y0;
+    for (let x = 0; x < w; x++) {
+      const u = Math.min(Math.max((x + 0.5) * pw / w - 0.5, 0), pw - 1);
+      const x0 = Math.floor(u), x1 = Math.min(x0 + 1, pw - 1), fx = u - x0;
+      for (let c = 0; c < 3; c++) {
+        const top = at(x0, y0, c) * (1 - fx) + at(x1, y0, c) * fx;
+        const bottom = at(x0, y1, c) * (1 - fx) + at(x1, y1, c) * fx;
+        out[(y * w + x) * 3 + c] = Math.round(top * (1 - fy) + bottom * fy);
+      }
+    }
+  }
+  return { width: w, height: h, rgb: out };
+}
+
+// The same picture scaled by nearest neighbour straight to w x h: what a browser shows of a
+// picture scaled by a fraction with image-rendering: pixelated (rows of uneven heights).
+function nearestScaled(src, w, h) {
+  const out = Buffer.alloc(w * h * 3);
+  for (let y = 0; y < h; y++)
+    for (let x = 0; x < w; x++)
+      src.rgb.copy(out, (y * w + x) * 3, (Math.floor(y * src.height / h) * src.width + Math.floor(x * src.width / w)) * 3,
+        (Math.floor(y * src.height / h) * src.width + Math.floor(x * src.width / w)) * 3 + 3);
+  return { width: w, height: h, rgb: out };
+}
+
+// How far two pictures of the same size are apart: the largest difference of a colour
+// component, and the share of components more than 24 apart.
+function distance(a, b) {
+  let most = 0, far = 0;
+  for (let i = 0; i < a.rgb.length; i++) {
+    const d = Math.abs(a.rgb[i] - b.rgb[i]);
+    if (d > most) most = d;
+    if (d > 24) far++;
+  }
+  return { most, far: far / a.rgb.length };
+}
+
+// The picture on the page (#view) as the browser shows it: a screenshot of it, as RGB.
+async function viewPicture(page) {
+  const r = await page.$eval('#view', (e) => {
+    const b = e.getBoundingClientRect();
+    return { x: Math.round(b.left), y: Math.round(b.top), width: Math.round(b.width), height: Math.round(b.height) };
+  });
+  const png = await page.screenshot({ clip: r, encoding: 'base64' });
+  const { width, height, data } = await page.evaluate(async (src) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${src}`;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const x = c.getContext('2d');
+    x.drawImage(img, 0, 0);
+    const d = x.getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return { width: c.width, height: c.height, data: btoa(s) };
+  }, png);
+  return { width, height, rgb: Buffer.from(data, 'base64') };
+}
+
+async function pageUse(page, base, expected) {
+  const menu = readPng(path.join(expected, 'menu.png'));
+  const running = () => page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+
+  // Keys: those the PC sends reach the program and are kept from the browser; the browser's
+  // own (zoom, back, reload, find, print, full screen, its tools) reach the browser alone.
+  {
+    await page.goto(`${base}/index.html`);
+    await running();
+    const cases = [
+      // key, code, modifiers, to the program: the key and modifiers it gets, or null
+      ['a', 'KeyA', {}, ['a', 0]],
+      ['Z', 'KeyZ', { shiftKey: true }, ['Z', 1]],
+      ['7', 'Digit7', {}, ['7', 0]],
+      ['*', 'NumpadMultiply', {}, ['*', 0]],
+      [' ', 'Space', {}, [' ', 0]],
+      ['F1', 'F1', {}, ['F1', 0]],
+      ['F10', 'F10', {}, ['F10', 0]],
+      ['F2', 'F2', { shiftKey: true }, ['F2', 1]],
+      ['Tab', 'Tab', {}, ['Tab', 0]],
+      ['Backspace', 'Backspace', {}, ['Backspace', 0]],
+      ['PageDown', 'PageDown', {}, ['PageDown', 0]],
+      ['Home', 'Home', {}, ['Home', 0]],
+      ['Insert', 'Insert', {}, ['Insert', 0]],
+      ['3', 'Digit3', { altKey: true }, ['3', 4]],
+      ['\u00a3', 'Digit3', { altKey: true }, ['3', 4]],  // a layout that gives another character with Alt
+      ['=', 'Equal', { ctrlKey: true }, null],
+      ['-', 'Minus', { ctrlKey: true }, null],
+      ['0', 'Digit0', { ctrlKey: true }, null],
+      ['ArrowLeft', 'ArrowLeft', { altKey: true }, null],
+      ['r', 'KeyR', { ctrlKey: true }, null],
+      ['f', 'KeyF', { ctrlKey: true }, null],
+      ['p', 'KeyP', { ctrlKey: true }, null],
+      ['I', 'KeyI', { ctrlKey: true, shiftKey: true }, null],
+      ['F11', 'F11', {}, null],
+      ['F12', 'F12', {}, null],
+      ['c', 'KeyC', { metaKey: true }, null],
+      ['d', 'KeyD', { altKey: true }, null],
+      ['AudioVolumeUp', 'AudioVolumeUp', {}, null],
+    ];
+    const results = await page.evaluate((cases) => {
+      const stage = document.getElementById('stage');
+      stage.focus();
+      return cases.map(([key, code, mods]) => {
+        const before = window.oxil.keyLog.length;
+        const e = new KeyboardEvent('keydown', { key, code, ...mods, bubbles: true, cancelable: true });
+        stage.dispatchEvent(e);
+        const log = window.oxil.keyLog;
+        return { prevented: e.defaultPrevented, got: log.length > before ? [log[log.length - 1].key, log[log.length - 1].mods] : null };
+      });
+    }, cases);
+    cases.forEach(([key, , mods, want], i) => {
+      const r = results[i];
+      const name = `${Object.keys(mods).map((m) => m.replace('Key', '+')).join('')}${JSON.stringify(key)}`;
+      check(r.prevented === !!want && JSON.stringify(r.got) === JSON.stringify(want),
+        `key ${name}: ${want ? `to the program as ${JSON.stringify(want)}` : 'to the browser'}: prevented ${r.prevented}, program got ${JSON.stringify(r.got)}`);
+    });
+    // With the focus on a control, the keys are the page's: nothing reaches the program.
+    const elsewhere = await page.evaluate(() => {
+      document.getElementById('square').focus();
+      const before = window.oxil.keyLog.length;
+      const e = new KeyboardEvent('keydown', { key: 'a', code: 'KeyA', bubbles: true, cancelable: true });
+      document.getElementById('square').dispatchEvent(e);
+      return { prevented: e.defaultPrevented, sent: window.oxil.keyLog.length - before };
+    });
+    check(!elsewhere.prevented && elsewhere.sent === 0, `a key typed on a control stays there: prevented ${elsewhere.prevented}, sent ${elsewhere.sent}`);
+  }
+
+  // Keyboard only: Tab goes to the program, Shift+Tab leaves the screen for the controls, Tab
+  // and Shift+Tab reach every control, each focus is visible, and Ctrl+O opens the picker.
+  {
+    await page.goto(`${base}/index.html`);
+    await running();
+    const focused = () => page.evaluate(() => {
+      const a = document.activeElement;
+      const shown = a.closest('.pick') || a;
+      const style = getComputedStyle(shown);
+      return { id: a.id || a.dataset.key || a.tagName, outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0 };
+    });
+    await page.focus('#stage');
+    const sent = await page.evaluate(() => window.oxil.keyLog.length);
+    await page.keyboard.press('Tab');
+    let f = await focused();
+    const tabLog = await page.evaluate(() => window.oxil.keyLog.slice(-1)[0]);
+    check(f.id === 'stage' && tabLog && tabLog.key === 'Tab' && (await page.evaluate(() => window.oxil.keyLog.length)) === sent + 1,
+      `Tab on the screen goes to the program, the focus stays: ${f.id}, ${JSON.stringify(tabLog)}`);
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    f = await focused();
+    check(f.id === 'pick-files' && f.outline, `Shift+Tab leaves the screen for the Open control, with its focus shown: ${JSON.stringify(f)}`);
+    const forward = [f];
+    for (let i = 0; i < 12; i++) {
+      await page.keyboard.press('Tab');
+      const g = await focused();
+      if (g.id === 'stage' || g.id === 'BODY') break;
+      forward.push(g);
+    }
+    const ids = forward.map((g) => g.id);
+    check(['pick-files', 'pick-folder', 'square', 'as-drawn', 'fullscreen'].every((id) => ids.includes(id)) && forward.every((g) => g.outline),
+      `Tab reaches the controls, each with its focus shown: ${JSON.stringify(forward)}`);
+    await page.focus('#pick-files');
+    const back = [];
+    await page.keyboard.down('Shift');
+    for (let i = 0; i < 40; i++) {
+      await page.keyboard.press('Tab');
+      const g = await focused();
+      back.push(g);
+      if (g.id === 'stage') break;
+    }
+    await page.keyboard.up('Shift');
+    const keys = await page.evaluate(() => [...document.querySelectorAll('#keys button')].map((b) => b.dataset.key || b.id));
+    const last = back[back.length - 1];
+    check(keys.every((k) => back.some((g) => g.id === k)) && last.id === 'stage' && last.outline,
+      `Shift+Tab from the Open control reaches the on-screen keys and the screen, its focus shown: ${back.map((g) => g.id).join(' ')}`);
+    const labels = await page.evaluate(() => [...document.querySelectorAll('#keys button')].filter((b) => !b.getAttribute('aria-label')).length);
+    check(labels === 0, `every on-screen key has an aria-label (${labels} without)`);
+    // The browser is asked to hand over its picker while the keys are on their way; a picker
+    // that opened before that reached the browser is asked for again.
+    let c = null;
+    for (let tries = 0; tries < 3 && !c; tries++) {
+      await page.focus('#stage');
+      const chooser = page.waitForFileChooser({ timeout: 5000 }).then((x) => x, () => null);
+      await new Promise((r) => setTimeout(r, 100));
+      await page.keyboard.down('Control');
+      await page.keyboard.press('o');
+      await page.keyboard.up('Control');
+      c = await chooser;
+    }
+    check(c && c.isMultiple(), `Ctrl+O opens the file picker (${c ? 'opened' : 'not opened'})`);
+    if (c) await c.cancel();
+  }
+
+  // The on-screen keys of a phone: PgUp, PgDn, Home, End tapped, and the Type key's box, whose
+  // letters and Backspace go to the program.
+  {
+    await page.goto(`${base}/index.html`);
+    await running();
+    const before = await page.evaluate(() => window.oxil.keyLog.length);
+    for (const k of ['PageUp', 'PageDown', 'Home', 'End']) await page.tap(`#keys button[data-key="${k}"]`);
+    await page.click('#type-key');
+    const inBox = await page.evaluate(() => document.activeElement.id);
+    await page.keyboard.type('m*');
+    await page.keyboard.press('Backspace');
+    const got = await page.evaluate((n) => window.oxil.keyLog.slice(n).map((k) => k.key), before);
+    check(inBox === 'type' && JSON.stringify(got) === JSON.stringify(['PageUp', 'PageDown', 'Home', 'End', 'm', '*', 'Backspace']),
+      `tapped PgUp, PgDn, Home, End, and "m*" and Backspace in the Type box reach the program: focus ${inBox}, ${JSON.stringify(got)}`);
+    // A file mask typed on a phone: F5 tapped, the mask typed in the Type box and Enter give the
+    // menu that the same keys give in a key script.
+    await scripted(page, base, `keys=${encodeURIComponent('F5,l,*,.,a,n,s,Enter')}`);
+    const want = await canvasPicture(page);
+    await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+    await page.goto(`${base}/index.html`);
+    await running();
+    let d = await waitForPicture(page, menu, 30000);
+    await page.tap('#keys button[data-key="F5"]');
+    await page.tap('#type-key');
+    await page.keyboard.type('l*.ans');
+    await page.keyboard.press('Enter');
+    if (!d) d = await waitForPicture(page, want, 20000);
+    check(!d && difference(want, menu) !== '', `a phone: F5 tapped and "l*.ans" Enter typed in the Type box set the mask, as the key script does ${d}`);
+    await page.setViewport({ width: 1280, height: 1024 });
+  }
+
+  // Sizes: nothing scrolls, the controls keep to one line each, the status too with its whole
+  // text in its title; on a phone the picture fills the width and the keys follow it.
+  const longName = `${'a-very-long-name-of-a-pack-'.repeat(8)}.zip`;
+  for (const [w, h] of [[390, 844], [800, 600], [1366, 768], [1920, 1080], [844, 390]]) {
+    await page.setViewport({ width: w, height: h });
+    await page.goto(`${base}/index.html?pack=${longName}`);
+    await page.waitForFunction(() => window.oxil.state === 'failed', { timeout: 20000 });
+    const m = await page.evaluate(() => {
+      const se = document.scrollingElement;
+      const rect = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return { width: r.width, top: r.top, bottom: r.bottom }; };
+      const status = document.getElementById('status');
+      const line = parseFloat(getComputedStyle(status).fontSize) * 1.6;
+      const tall = [...document.querySelectorAll('#bar > *:not([hidden]), #keys button')].filter((e) => e.getBoundingClientRect().height > 2.2 * line).map((e) => e.id || e.textContent.trim());
+      return { sh: se.scrollHeight, sw: se.scrollWidth, ih: innerHeight, iw: innerWidth, view: rect('view'), keys: rect('keys'),
+        status: status.getBoundingClientRect().height, line, title: status.title, text: status.textContent, tall };
+    });
+    check(m.sh <= m.ih && m.sw <= m.iw && m.view.bottom <= m.keys.top + 1,
+      `${w}x${h}: no scrolling (${m.sw}x${m.sh} in ${m.iw}x${m.ih}), the picture above the keys (${m.view.bottom} .. ${m.keys.top})`);
+    check(m.status <= m.line && m.title === m.text && m.text.includes(longName) && m.tall.length === 0,
+      `${w}x${h}: the status is one line (${m.status} px) with its whole text in its title; no control wraps (${m.tall.join(', ')})`);
+    if (w < h) {
+      check(Math.abs(m.view.width - w) <= 1 && m.keys.top >= m.view.bottom - 1 && m.keys.top - m.view.bottom < 40,
+        `${w}x${h}: the picture fills the width (${m.view.width}) and the keys follow it (${m.view.bottom} .. ${m.keys.top})`);
+    }
+  }
+
+  // Scaling: the menu on the page is the window's picture scaled by whole multiples of its
+  // scan lines where they fit, else by the sharp scaler: every dot row keeps its height, which
+  // scaling straight to the size (nearest neighbour) does not.
+  for (const [w, h, whole, least] of [[1280, 1024, true, 720], [1920, 1080, true, 720], [1366, 768, false, 720], [800, 600, false, 720], [390, 844, false, 390]]) {
+    await page.setViewport({ width: w, height: h });
+    await scripted(page, base, 'keys=');
+    const scale = await page.evaluate(() => window.oxil.scale);
+    const got = await viewPicture(page);
+    const [kx, ky] = [Math.ceil(got.width / menu.width), Math.ceil(got.height / menu.height)];
+    const want = sharpScaled(menu, kx, ky, got.width, got.height);
+    const d = distance(got, want), straight = distance(nearestScaled(menu, got.width, got.height), want);
+    const wholeRows = got.height % menu.height === 0;
+    if (figures) {
+      // Against one nearest-neighbour draw to the same size, timed in the same way.
+      const [ms, plain] = await page.evaluate(() => {
+        const view = document.getElementById('view'), ctx = view.getContext('2d');
+        // Each draw is read back (one dot), so that it is done before the next one starts.
+        const time = (draw) => {
+          const from = performance.now();
+          for (let i = 0; i < 100; i++) {
+            draw();
+            ctx.getImageData(0, 0, 1, 1);
+          }
+          return (performance.now() - from) / 100;
+        };
+        const sharp = time(() => window.oxil.paint());
+        const [w, h] = [window.oxil.scale.width, window.oxil.scale.height];
+        const nearest = time(() => {
+          ctx.imageSmoothingEnabled = false;
+          ctx.drawImage(document.getElementById('screen'), 0, 0, w, h);
+        });
+        window.oxil.paint();
+        return [sharp, nearest];
+      });
+      console.log(`figure: ${w}x${h}: drawing a frame for a ${got.width}x${got.height} picture (${scale.prescale ? `${scale.prescale.join('x')} whole dots, then smoothed` : 'whole multiples'}): ${ms.toFixed(2)} ms; one nearest-neighbour draw to ${got.width}x${got.height} ${plain.toFixed(2)} ms`);
+    }
+    check(wholeRows === whole && got.width >= least && d.far < 0.002 && straight.far > 5 * d.far + 0.001,
+      `${w}x${h}: the picture is ${got.width}x${got.height} (${JSON.stringify(scale.prescale)}), ${whole ? 'whole multiples of the scan lines' : 'sharp-scaled'}: ${(d.far * 100).toFixed(3)}% of components off the sharp scaler's picture (largest ${d.most}), nearest neighbour ${(straight.far * 100).toFixed(2)}%`);
+  }
+  await page.setViewport({ width: 1280, height: 1024 });
+
+  // The screen before the start: the viewer's exit uncovers a DOS prompt, and the key that ends
+  // the exit is typed after the shell's prompt where the viewer leaves the cursor. The status
+  // says the viewer ended, and after Start again that it runs.
+  {
+    await page.goto(`${base}/index.html`);
+    await running();
+    let d = await waitForPicture(page, menu, 30000);
+    if (!d) {
+      await page.keyboard.press('Escape');
+      await new Promise((r) => setTimeout(r, 2500));
+      d = await waitForPicture(page, readPng(path.join(expected, 'exit.png')), 20000);
+    }
+    check(!d, `the exit panel before the prompt ${d}`);
+    if (!d) {
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.oxil.state === 'ended', { timeout: 20000 });
+      await new Promise((r) => setTimeout(r, 200));
+      const screen = await canvasPicture(page);
+      // Text cells of 9 x 16 dots: the prompt's 7 cells on the first row and on the last, the
+      // 'x' after the last one.
+      const cell = (col, row) => {
+        const parts = [];
+        for (let y = row * 16; y < row * 16 + 16; y++) parts.push(screen.rgb.subarray((y * 720 + col * 9) * 3, (y * 720 + col * 9 + 9) * 3));
+        return Buffer.concat(parts);
+      };
+      const lit = (b) => b.some((v) => v > 40);
+      const prompt = (row) => Buffer.concat([0, 1, 2, 3, 4, 5, 6].map((c) => cell(c, row)));
+      const first = prompt(0), lastRow = prompt(24);
+      const middleDark = !lit(Buffer.concat([5, 10, 15, 20].map((r) => Buffer.concat([0, 20, 40, 60, 79].map((c) => cell(c, r))))));
+      check(screen.width === 720 && [0, 1, 2, 3, 4, 5, 6].every((c) => lit(cell(c, 0))) && first.equals(lastRow) && lit(cell(7, 24)) && !lit(cell(7, 0)) && middleDark,
+        `after the exit the page shows the DOS prompt it started at and the shell's prompt with the key typed after it (${screen.width}x${screen.height})`);
+      const ended = await page.$eval('#status', (e) => e.textContent);
+      await page.click('#again');
+      // The new instance has started when the screen has the focus back from the button.
+      await page.waitForFunction(() => document.activeElement === document.getElementById('stage') && window.oxil.state === 'running', { timeout: 20000 });
+      const again = await page.$eval('#status', (e) => e.textContent);
+      check(/has ended/.test(ended) && /is running/.test(again) && !/ended/.test(again), `the status after the end: "${ended}"; after Start again: "${again}"`);
+    }
+  }
+
+  // Full screen: the button (pressed with Enter) asks for it for the whole page (the keys and
+  // controls stay).
+  {
+    await page.focus('#fullscreen');
+    await page.keyboard.press('Enter');
+    const full = await page.waitForFunction(() => document.fullscreenElement === document.documentElement, { timeout: 5000 }).then(() => true, () => false);
+    const pressed = await page.$eval('#fullscreen', (e) => e.getAttribute('aria-pressed'));
+    const said = await page.$eval('#status', (e) => e.textContent);
+    check(full && pressed === 'true', `the Full screen button puts the page full screen (aria-pressed ${pressed}; "${said}")`);
+    // The browser is let finish its change first.
+    await new Promise((r) => setTimeout(r, 500));
+    if (full) await page.keyboard.press('Enter');
+    const left = await page.waitForFunction(() => !document.fullscreenElement, { timeout: 5000 }).then(() => true, () => false);
+    check(left && (await page.$eval('#fullscreen', (e) => e.getAttribute('aria-pressed'))) === 'false', 'a second click leaves full screen');
+  }
 }
 
 // Main-thread task time a second: the idle menu against a blank page in the same browser.

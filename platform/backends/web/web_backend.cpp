@@ -9,6 +9,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/render/renderer.h"
+#include "dos_prompt.h"
 #include "web_keys.h"
 
 namespace pc {
@@ -158,7 +159,21 @@ class WebBackend : public Backend {
     }
   }
   void key_wanted(Clock&) override { take_page_keys(); }
-  void restore(const Frame& final, bool) override { web_show_frame(final); }
+  // The program's last screen stays, and the shell comes back on it: its prompt at the cursor
+  // and the keys the program left for it (the key that ended the viewer's exit).
+  void restore(const Frame& final, bool) override {
+    static FrameCopy end;
+    end.take(final);
+    if (final.mode != MODE_VGA13) {
+      ShellScreen s{end.text, final.rows, final.cursor_col, final.cursor_row};
+      shell_prompt(s);
+      while (keyboard_has_key()) shell_echo(s, keyboard_take());
+      end.frame.cursor_col = s.col;
+      end.frame.cursor_row = s.row;
+      end.frame.cursor_blink_visible = true;  // the picture stays: with its cursor shown
+    }
+    web_show_frame(end.frame);
+  }
 };
 
 }  // namespace
