@@ -110,6 +110,83 @@ def archive_rows(directory, runs=9):
     return rows
 
 
+def make_shelf(directory, packs):
+    """A collection of `packs` small ZIPs (two art files and a FILE_ID.DIZ each)."""
+    art = b"\x1b[1;36m" + b"\xdb\xb2\xb1\xb0" * 19 + b"\r\n\x1a"
+    for i in range(packs):
+        with zipfile.ZipFile(os.path.join(directory, "pack%05d.zip" % i), "w") as z:
+            z.writestr("P%05dA.ANS" % i, art)
+            z.writestr("P%05dB.ANS" % i, art)
+            z.writestr("FILE_ID.DIZ", b"Pack %d of the bench collection\r\n" % i)
+
+
+def shelf_rows(runs=9):
+    """Time to the shelf on screen (the whole run of `viewer --headless FOLDER`, which ends when
+    the shelf first looks for a key) and peak memory, for 5,000 packs against one."""
+    with tempfile.TemporaryDirectory() as one, tempfile.TemporaryDirectory() as many:
+        make_shelf(one, 1)
+        make_shelf(many, 5000)
+        t_one, peak_one = median_run([viewer, "--headless", one], one, runs, 124)
+        t_many, peak_many = median_run([viewer, "--headless", many], many, runs, 124)
+        # Every pack described: 4 a frame on the virtual clock, 1,250 frames.
+        t_all, peak_all = median_run([viewer, "--headless", "--keys", "wait:1300", many], many, 3,
+                                     124)
+    rows = [("viewer start to the shelf on screen, 5,000 ZIPs against 1 (goal: 0.5 s)",
+             "%.1f vs %.1f ms, %.2fx" % (t_many * 1000, t_one * 1000, t_many / t_one))]
+    if peak_many is not None:
+        rows.append(("  peak memory, 5,000 ZIPs / 1 (goal: 32 MiB)",
+                     "%.1f MB / %.1f MB" % (peak_many, peak_one)))
+    rows.append(("  all 5,000 packs described (headless, no waiting), wall; peak memory",
+                 "%.2f s; %s" % (t_all, "%.1f MB" % peak_all if peak_all is not None else "-")))
+    return rows
+
+
+def collection_rows(runs=9, count=3372):
+    """Start to menu from a ZIP and a 7z of many small art files, side by side with the same
+    archive unpacked to /dev/null by unzip and 7z (the floor: every member expanded once) and
+    with the same files in a folder; peak memory of each."""
+    rows = []
+    with tempfile.TemporaryDirectory() as d:
+        files = os.path.join(d, "files")
+        os.mkdir(files)
+        make_many(files, count)
+        names = sorted(os.listdir(files))
+        pack = os.path.join(d, "pack.zip")
+        with zipfile.ZipFile(pack, "w", zipfile.ZIP_DEFLATED) as z:
+            for f in names:
+                z.write(os.path.join(files, f), "pack/" + f)
+        folder, folder_peak = median_run([viewer, "--headless", files], d, runs, 124)
+        rows.append(("viewer start to menu, %d files in a folder" % count,
+                     "%.1f ms, peak %.1f MB" % (folder * 1000, folder_peak or 0)))
+        archives = [("ZIP", pack, ["unzip", "-p", pack])]
+        if shutil.which("7z"):
+            seven = os.path.join(d, "pack.7z")
+            subprocess.run(["7z", "a", "-bd", "-mx=5", seven, "files"], cwd=d, check=True,
+                           stdout=subprocess.DEVNULL)
+            archives.append(("7z", seven, ["7z", "x", "-so", seven]))
+        folder_cpu = median_run.cpu
+        for kind, path, reference in archives:
+            start, peak = median_run([viewer, "--headless", path], d, runs, 124)
+            start_cpu = median_run.cpu
+            if shutil.which(reference[0]):
+                floor, _ = median_run(reference, d, runs, 0)
+                floor_cpu = median_run.cpu
+                rows.append(("viewer start to menu, the files in a %s, against %s, wall (CPU) "
+                             "(goal: 1.5x)" % (kind, " ".join([reference[0]] + reference[1:-1])),
+                             "%.1f vs %.1f ms, %.2fx (%.1f vs %.1f ms, %.2fx); folder %.2fx (%.2fx)"
+                             % (start * 1000, floor * 1000, start / floor, start_cpu * 1000,
+                                floor_cpu * 1000, start_cpu / floor_cpu, start / folder,
+                                start_cpu / folder_cpu)))
+            else:
+                rows.append(("viewer start to menu, the files in a %s" % kind,
+                             "%.1f ms, %.2fx the folder (%s not installed)" %
+                             (start * 1000, start / folder, reference[0])))
+            if peak is not None:
+                rows.append(("  peak memory (goal: under 16 MiB), folder %.1f MB" % folder_peak,
+                             "%.1f MB" % peak))
+    return rows
+
+
 # Libraries a terminal or headless run must not load: they belong to the window and the sound.
 DISPLAY_AND_AUDIO = ("libSDL2", "libX11", "libwayland", "libpulse", "libasound")
 
@@ -313,6 +390,8 @@ def main():
         rows.append(("viewer start to menu, 1,759 files (headless)", "%.1f ms" % (startup_seconds(d) * 1000)))
         rows += file_cost_rows(d)
         rows += archive_rows(d)
+    rows += collection_rows()
+    rows += shelf_rows()
     figures = terminal_figures(art)
     if figures is not None:
         peak, cpu, woken, counts = figures

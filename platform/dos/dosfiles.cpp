@@ -148,6 +148,12 @@ void assign_dos_names(std::vector<Entry>& entries) {
   // Where the numbering of each alias stem got to, so that many names sharing a stem do not
   // try every number again.
   std::unordered_map<std::string, int> next_number;
+  // Where the numbering of each alias prefix (the part before the ~ and the count of digits
+  // after it, with the extension) got to. Stems that share a prefix ("PACK0000", "PACK0001"
+  // both give PACK00~1) share its numbers; every number up to this one is taken, so a stem
+  // that comes to the prefix later goes straight past them (thousands of similar names would
+  // otherwise try each number again, stem after stem). The aliases are the same either way.
+  std::unordered_map<std::string, int> prefix_number;
   for (size_t i : need_alias) {
     std::string base, ext;
     alias_parts(entries[i].real, base, ext);
@@ -158,7 +164,19 @@ void assign_dos_names(std::vector<Entry>& entries) {
       // (a false -Wrestrict), as it does the assignment of a literal to `base` above.
       std::string tail = std::to_string(n);
       tail.insert(0, 1, '~');
-      std::string name = base.substr(0, 8 - std::min<size_t>(8, tail.size())) + tail;
+      std::string prefix = base.substr(0, 8 - std::min<size_t>(8, tail.size()));
+      std::string key = prefix;
+      key += '.';
+      key += ext;
+      key += '#';
+      key += std::to_string(tail.size());
+      int& reached = prefix_number[key];
+      if (n <= reached) {
+        n = reached;  // the loop goes on from the next number
+        continue;
+      }
+      reached = n;
+      std::string name = prefix + tail;
       if (!ext.empty()) name += "." + ext;
       if (taken.insert(name).second) {
         entries[i].dos = name;
@@ -210,9 +228,11 @@ unsigned next_id = 1;
 // just found neither reads the directory again nor walks the whole listing for each of them.
 std::vector<Entry> last_listing;
 std::unordered_map<std::string, size_t> last_index;
+unsigned last_generation = 0;  // the volume the listing was made of
 
 void remember_listing(std::vector<Entry> listing) {
   last_listing = std::move(listing);
+  last_generation = pc::volume_generation();
   last_index.clear();
   for (size_t i = 0; i < last_listing.size(); ++i) last_index.emplace(last_listing[i].dos, i);
 }
@@ -226,6 +246,8 @@ void fill_block(ffblk* block, unsigned id, unsigned pos, const Entry& e) {
 }
 
 const Entry* find_dos_name(const std::string& upper) {
+  // A listing of another volume (an archive mounted or dropped since) names nothing here.
+  if (last_generation != pc::volume_generation()) return nullptr;
   auto it = last_index.find(upper);
   return it == last_index.end() ? nullptr : &last_listing[it->second];
 }
@@ -381,5 +403,30 @@ bool dos_name_of(const char* real_name, char out[13]) {
       return true;
     }
   return false;
+}
+
+std::vector<std::string> dos_names_of_files(const std::vector<std::string>& real_names) {
+  std::vector<Entry> entries;
+  entries.reserve(real_names.size());
+  for (const std::string& name : real_names) {
+    if (name.empty()) continue;
+    Entry e;
+    e.real = name;
+    e.ordinary = name[0] != '.';
+    entries.push_back(std::move(e));
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.real < b.real; });
+  assign_dos_names(entries);
+  std::vector<std::string> out;
+  for (const Entry& e : entries)
+    if (e.ordinary) out.push_back(e.dos);
+  return out;
+}
+
+bool dos_mask_matches(const char* mask, const char* dos_name) {
+  std::string m = mask ? mask : "";
+  if (m.empty() || m.size() > 64 || m.find_first_of("/\\:") != std::string::npos) return false;
+  return mask_matches(fcb_form(m), dos_name ? dos_name : "");
 }
 }  // namespace pc

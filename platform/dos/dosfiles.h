@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 constexpr int FA_NORMAL = 0x00;
 
@@ -35,4 +37,10 @@ namespace pc {
 // Puts the DOS name the directory search gives for `real_name` in the current directory into
 // `out` and returns true; false (and `out` empty) when there is none. For tests and diagnostics.
 bool dos_name_of(const char* real_name, char out[13]);
+// The DOS names that the files `real_names` (the last parts of an archive's paths, as an
+// archive volume lists them) would have once mounted, in search order; names starting with a
+// dot are left out, as the search leaves them out.
+std::vector<std::string> dos_names_of_files(const std::vector<std::string>& real_names);
+// Whether a search with `mask` finds the DOS name `dos_name` (the rule findfirst follows).
+bool dos_mask_matches(const char* mask, const char* dos_name);
 }  // namespace pc

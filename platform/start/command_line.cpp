@@ -63,8 +63,19 @@ void usage(const ProgramInfo& info, bool as_drawn, FILE* out) {
                                    "archive (ZIP, RAR, 7z, LHA/LZH, tar with gzip, bzip2 or\n"
                                    "xz, and others that libarchive reads) whose files, from\n"
                                    "all of its folders, are shown as one folder; nothing is\n"
-                                   "unpacked to disk"
+                                   "unpacked to disk (at most 65,536 members, expanding to\n"
+                                   "256 MiB at start; a file opened is read up to 64 MiB)"
                                  : "a folder to run in instead of the current one");
+  if (info.shelf)
+    help_entry(out, "--shelf",
+               "show PATH (or the current folder) as a shelf of packs:\n"
+               "its folders and archives by name, with their art files,\n"
+               "year and the first line of their FILE_ID.DIZ. A folder\n"
+               "without art that holds such packs opens as a shelf on\n"
+               "its own. Keys: Up, Down, PgUp, PgDn, Home, End, letters\n"
+               "to jump to a name, Enter to open a pack (its Escape\n"
+               "comes back to the shelf), Backspace back to the shelf\n"
+               "above, Escape to end");
   std::fprintf(out, "\nWhere it runs (one of):\n");
   help_entry(out, "--terminal", "run in the terminal (standard input and output)");
   help_entry(out, "--window", "run in a pixel-exact VGA window (SDL2)");
@@ -167,6 +178,8 @@ void use_path(const ProgramInfo& info, const std::string& path) {
                                                  : ": not a folder"));
   std::string error;
   if (!mount_archive(path.c_str(), error)) path_error(info, error);
+  // Names that could not be read, or the files after damage, are said before the start.
+  if (!archive_note().empty()) std::fprintf(stderr, "%s: %s\n", info.name, archive_note().c_str());
 }
 
 // A file name given on the command line, made independent of a later change of directory.
@@ -214,10 +227,12 @@ std::string art_folder() {
 }
 
 void start(int argc, char** argv, const ProgramInfo& program, AsDrawn* as_drawn) {
-  // The user's locale: its charset decides how the terminal backend writes glyphs (UTF-8, or
-  // ASCII and DEC graphics). The programs' own rules never depend on it (DOS names and keys
-  // are ASCII).
-  std::setlocale(LC_ALL, "");
+  // The user's character type: its charset decides how the terminal backend writes glyphs
+  // (UTF-8, or ASCII and DEC graphics). The programs' own rules never depend on it (DOS names
+  // and keys are ASCII; archive names are read in UTF-8 whatever it is). Only the character
+  // type: messages (strerror) and numbers stay those of the C locale, as the programs' own
+  // texts are English.
+  std::setlocale(LC_CTYPE, "");
   // Messages name the program as it was started (viewer in the build tree, oxil-viewer when
   // installed), unless that name holds control characters.
   ProgramInfo info = program;
@@ -295,6 +310,9 @@ void start(int argc, char** argv, const ProgramInfo& program, AsDrawn* as_drawn)
     } else if (as_drawn && name == "--sauce") {
       no_value();
       as_drawn->sauce = true;
+    } else if (info.shelf && name == "--shelf") {
+      no_value();
+      *info.shelf = true;
     } else if (name == "--keys") {
       keys = value();
       have_keys = true;
@@ -321,6 +339,9 @@ void start(int argc, char** argv, const ProgramInfo& program, AsDrawn* as_drawn)
     // --dump-vga names its file from where the program was started.
     if (have_ppm) ppm = absolute(ppm);
     use_path(info, path);
+    // A shelf is a folder of packs; packs inside an archive are not opened as archives.
+    if (info.shelf && *info.shelf && archive_files())
+      path_error(info, printable_name(path) + ": --shelf needs a folder of packs, not an archive");
   }
 
   if (choice == HEADLESS) {

@@ -10,6 +10,9 @@ struct ProgramInfo {
   const char* summary;          // one line for --help, at most 80 columns
   bool opens_archives = false;  // PATH may be an archive as well as a folder
   ProgramOptions options = {};  // the program's own start options (--display ...)
+  // Where --shelf is set, for a program that opens a folder of packs as a shelf; nullptr: the
+  // program has no shelf and the switch is unknown.
+  bool* shelf = nullptr;
 };
 
 // The switches that show today's art as its artists drew it (the viewer's): --ice, --sauce.
@@ -24,6 +27,7 @@ struct AsDrawn {
 //   --terminal        the terminal backend (the default when stdin and stdout are a terminal)
 //   --window [--square]  the SDL window (the default when there is no terminal but a display)
 //   --ice, --sauce    (only with `as_drawn`) set in *as_drawn
+//   --shelf           (only with info.shelf) set in *info.shelf
 //   the program's own options, then --help, --version
 // An option's value follows it (--keys Enter) or is joined to it (--keys=Enter). A bad command
 // line, switches that conflict, or a terminal that cannot place the cursor print one line to

@@ -52,7 +52,8 @@ bool refuse(const std::string& message) {
 
 }  // namespace
 
-bool web_start(int argc, char** argv, const ProgramOptions& options, AsDrawn* as_drawn) {
+bool web_start(int argc, char** argv, const ProgramOptions& options, AsDrawn* as_drawn,
+               bool* shelf) {
   std::string folder, entries, keys;
   bool scripted = false;
   for (int i = 1; i < argc; ++i) {
@@ -67,6 +68,8 @@ bool web_start(int argc, char** argv, const ProgramOptions& options, AsDrawn* as
       as_drawn->ice = true;
     } else if (as_drawn && std::strcmp(argv[i], "--sauce") == 0) {
       as_drawn->sauce = true;
+    } else if (shelf && std::strcmp(argv[i], "--shelf") == 0) {
+      *shelf = true;
     } else if (const ProgramOption* own = std::strncmp(argv[i], "--", 2) == 0
                                               ? find_program_option(options, argv[i] + 2)
                                               : nullptr;

@@ -7,6 +7,8 @@
 //   --NAME VALUE     the program's own start options (program_options.h), from the page's
 //                    address (?display=scroll)
 //   --ice, --sauce   (only with `as_drawn`) art as drawn, as on the desktop's command line
+//   --shelf          (only with `shelf`) the folder is a shelf of packs: the page writes each
+//                    pack the user dropped as a folder of its entries under it
 // The end of the program (exit status) is told to the page, Module.oxilEnded(status), which
 // keeps the final screen on the canvas and offers to start again.
 #pragma once
@@ -17,6 +19,6 @@ namespace pc {
 
 // Returns false, after telling the page (status 2), on a bad argument, folder or pack.
 bool web_start(int argc, char** argv, const ProgramOptions& options = {},
-               AsDrawn* as_drawn = nullptr);
+               AsDrawn* as_drawn = nullptr, bool* shelf = nullptr);
 
 }  // namespace pc

@@ -25,6 +25,7 @@
 #include "viewer/frontend/menu.h"
 #include "viewer/frontend/options_panel.h"
 #include "viewer/base/screen_primitives.h"
+#include "viewer/shelf/shelf_screen.h"
 #include "platform/machine/ports.h"
 
 namespace {
@@ -186,6 +187,42 @@ TEST(MenuScreen, PanelRowsHaveEdgesDividerAndBlankInteriors) {
       }
     }
   for (int x : {1, 80}) EXPECT_TRUE(shade_char(menu.ch(x, 2))) << "row 2, column " << x;
+}
+
+// The shelf is drawn in the menu's style: half-block frame rows with their edges in light grey,
+// list rows with shaded edges around a blank interior the list is written into, and none of
+// the colours of the exit fade (a pack's exit slides its screen away over the shelf, and the
+// shelf must not change colour while the fade's palette is still set).
+TEST(ShelfScreen, FrameAroundTheListInTheMenusStyle) {
+  const Image shelf{SHELF, 80};
+  for (int row : {1, 3, SHELF_TOP - 1, SHELF_TOP + SHELF_ROWS})
+    for (int x = 1; x <= 80; ++x) {
+      const std::string where = "row " + std::to_string(row) + ", column " + std::to_string(x);
+      if (x == 1 || x == 80) {
+        EXPECT_EQ(shelf.ch(x, row), 0xDB) << where;
+        EXPECT_EQ(shelf.attr(x, row), 7) << where;
+      } else {
+        EXPECT_TRUE(shelf.ch(x, row) == 0xDC || shelf.ch(x, row) == 0xDF) << where;
+        EXPECT_EQ(shelf.attr(x, row), 8) << where;
+      }
+    }
+  for (int y = SHELF_TOP; y < SHELF_TOP + SHELF_ROWS; ++y)
+    for (int x = 1; x <= 80; ++x) {
+      const std::string where = "row " + std::to_string(y) + ", column " + std::to_string(x);
+      if (x == 1 || x == 80) {
+        EXPECT_TRUE(shade_char(shelf.ch(x, y))) << where;
+      } else {
+        EXPECT_TRUE(blank(shelf.ch(x, y))) << where;
+        EXPECT_EQ(shelf.attr(x, y), 7) << where;
+      }
+    }
+  expect_text(shelf, 3, 4, "Pack", 15, "column head");
+  expect_text(shelf, 46, 4, "FILE_ID.DIZ", 15, "column head");
+  const std::set<int> faded = {1, 3, 4, 5};
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x)
+      EXPECT_FALSE(faded.count(shelf.attr(x, y) & 0x0F) || faded.count(shelf.attr(x, y) >> 4 & 7))
+          << "row " << y << ", column " << x;
 }
 
 // The exit fade changes colours 1, 3, 4 and 5: the upper half must use none of them, or it

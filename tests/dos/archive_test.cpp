@@ -279,10 +279,12 @@ TEST_F(BadArchive, EachIsRefusedOrListsFilesThatOpenOrCannotBeOpened) {
                               {{"GOOD.ANS", art}, {"ZERO.ANS", std::string(300 << 20, 0)}}));
   check("tar.gz bomb", scratch / "bomb.tar.gz", {true, "expands to more than", {}});
 
-  // A member larger than a picture can use is kept in part and opens.
-  ASSERT_TRUE(
-      archives::write_archive(scratch / "large.zip", Kind::zip,
-                              {{"BIG.ANS", std::string(40 << 20, 'x') + art}, {"GOOD.ANS", art}}));
+  // A member of 40 MiB opens. Its bulk is attribute resets, which replay fast enough for the
+  // sanitized build to go through them all (a file opened is read whole up to 64 MiB).
+  std::string big(2000, 'x');
+  while (big.size() < (size_t{40} << 20)) big.append("\x1b[0m");
+  ASSERT_TRUE(archives::write_archive(scratch / "large.zip", Kind::zip,
+                                      {{"BIG.ANS", big + art}, {"GOOD.ANS", art}}));
   check("large member", scratch / "large.zip",
         {false, "", {{"BIG.ANS", "xxxxxxxxxx"}, {"GOOD.ANS", "good piece"}}});
 

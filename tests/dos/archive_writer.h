@@ -4,6 +4,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,9 +18,11 @@ namespace archives {
 struct Member {
   std::string path;
   std::string bytes;
+  // A link instead of a file: to `bytes` (a path) as a symbolic link, or as a hard link.
+  enum { file, symlink, hardlink } kind = file;
 };
 
-enum class Kind { zip, tar_gz, seven_zip, tar, tar_bz2, tar_xz };
+enum class Kind { zip, tar_gz, seven_zip, tar, tar_bz2, tar_xz, pax };
 
 inline const char* suffix(Kind k) {
   switch (k) {
@@ -29,9 +32,30 @@ inline const char* suffix(Kind k) {
     case Kind::tar: return ".tar";
     case Kind::tar_bz2: return ".tar.bz2";
     case Kind::tar_xz: return ".tar.xz";
+    case Kind::pax: return ".pax.tar";
   }
   return "";
 }
+
+// While it lives, this thread's locale is UTF-8, so that the writers store names given in UTF-8
+// as the format stores Unicode: UTF-16 in 7z, the UTF-8 flag in ZIP, UTF-8 in pax headers.
+// Without it (the C locale) names are stored as the bytes given, where the format can.
+class Utf8Locale {
+ public:
+  Utf8Locale() : made_(newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+    if (made_) previous_ = uselocale(made_);
+  }
+  ~Utf8Locale() {
+    if (!made_) return;
+    uselocale(previous_);
+    freelocale(made_);
+  }
+  bool ok() const { return made_ != static_cast<locale_t>(nullptr); }
+
+ private:
+  locale_t made_;
+  locale_t previous_ = static_cast<locale_t>(nullptr);
+};
 
 // Writes `members` to `file`; false when libarchive refuses any step. Names are stored as the
 // bytes given (the tar formats keep any byte but NUL).
@@ -43,6 +67,7 @@ inline bool write_archive(const std::string& file, Kind kind, const std::vector<
   switch (kind) {
     case Kind::zip: ok = archive_write_set_format_zip(a) == ARCHIVE_OK; break;
     case Kind::seven_zip: ok = archive_write_set_format_7zip(a) == ARCHIVE_OK; break;
+    case Kind::pax: ok = archive_write_set_format_pax(a) == ARCHIVE_OK; break;
     default: ok = archive_write_set_format_gnutar(a) == ARCHIVE_OK; break;
   }
   if (kind == Kind::tar_gz) ok = ok && archive_write_add_filter_gzip(a) == ARCHIVE_OK;
@@ -56,12 +81,14 @@ inline bool write_archive(const std::string& file, Kind kind, const std::vector<
     if (!ok) break;
     archive_entry* e = archive_entry_new();
     archive_entry_copy_pathname(e, m.path.c_str());
-    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_filetype(e, m.kind == Member::symlink ? AE_IFLNK : AE_IFREG);
     archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, static_cast<la_int64_t>(m.bytes.size()));
+    archive_entry_set_size(e, static_cast<la_int64_t>(m.kind == Member::file ? m.bytes.size() : 0));
     archive_entry_set_mtime(e, 788400000, 0);
+    if (m.kind == Member::symlink) archive_entry_copy_symlink(e, m.bytes.c_str());
+    if (m.kind == Member::hardlink) archive_entry_copy_hardlink(e, m.bytes.c_str());
     ok = ok && archive_write_header(a, e) == ARCHIVE_OK;
-    for (size_t done = 0; ok && done < m.bytes.size();) {
+    for (size_t done = 0; ok && m.kind == Member::file && done < m.bytes.size();) {
       la_ssize_t n = archive_write_data(a, m.bytes.data() + done,
                                         std::min<size_t>(1 << 16, m.bytes.size() - done));
       ok = n > 0;
@@ -89,6 +116,41 @@ std::vector<Member> folder_members(const std::string& folder, Place place) {
     std::string name = f.filename().string();
     out.push_back({place(name) + name, s.str()});
   }
+  return out;
+}
+
+// An LHA archive (level 0 headers, stored members) of `members`, built by hand: libarchive
+// cannot write LHA. Names are stored as the bytes given, as a DOS archiver stores them.
+inline std::string lha_archive(const std::vector<Member>& members) {
+  auto crc16 = [](const std::string& s) {
+    unsigned crc = 0;
+    for (unsigned char c : s) {
+      crc ^= c;
+      for (int i = 0; i < 8; ++i) crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+  };
+  auto le = [](std::string& s, unsigned long v, int n) {
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  std::string out;
+  for (const Member& m : members) {
+    std::string h = "-lh0-";
+    le(h, m.bytes.size(), 4);
+    le(h, m.bytes.size(), 4);
+    le(h, 0x1F982000UL, 4);  // a DOS date and time in 1995
+    h.push_back(0x20);       // archive attribute
+    h.push_back(0);          // header level 0
+    h.push_back(static_cast<char>(m.path.size()));
+    h.append(m.path);
+    le(h, crc16(m.bytes), 2);
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    out.push_back(static_cast<char>(h.size()));
+    out.push_back(static_cast<char>(sum & 0xFF));
+    out.append(h).append(m.bytes);
+  }
+  out.push_back('\0');
   return out;
 }
 

@@ -4,7 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -142,6 +148,76 @@ TEST(DosFiles, TwoSearchesCanRunSideBySide) {
   EXPECT_STREQ(one.ff_name, "B.ANS");
   EXPECT_EQ(findnext(&one), -1);
   EXPECT_EQ(findnext(&two), -1);
+}
+
+// Thousands of names that share their first letters, as a collection of packs has them: every
+// alias is the first free NAME~N of its stem, as a search that tries each number from 1 gives
+// it, whichever stems came before with the same prefix. Valid 8.3 names that look like aliases
+// keep their own names and push the aliases past them.
+TEST(DosFiles, AliasesOfManySimilarNamesAreTheFirstFreeNumbers) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 2000; ++i) {
+    char n[32];
+    std::snprintf(n, sizeof n, "pack%05d.zip", i % 1000 * 7 % 1000 + (i >= 1000 ? 50000 : 0));
+    names.push_back(n);
+  }
+  for (const char* n : {"pack00~3.zip", "PACK0~12.ZIP", "pack~100.zip", "pa.zip", "packname.zip"})
+    names.push_back(n);
+  for (int i = 0; i < 40; ++i)
+    names.push_back("pa" + std::string(static_cast<size_t>(i % 9), 'x') + ".zip");
+  // Twelve names of one stem reach two-digit aliases (PAXXX~10), then a short stem that sorts
+  // after them (lower case) starts its own from PAXXX~1.
+  for (int i = 0; i < 12; ++i) names.push_back("PAXXXAAA" + std::to_string(10 + i) + ".zip");
+  names.push_back("paxxx .zip");
+  names.push_back("paxxx  .zip");
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  // The rule written out plainly: valid 8.3 names first (in byte order), then each other name,
+  // in byte order, takes the smallest number whose alias is free.
+  auto valid = [](const std::string& n) {
+    size_t dot = n.find('.');
+    for (char c : n)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '~') return false;
+    return dot != std::string::npos && dot >= 1 && dot <= 8 && n.size() - dot - 1 <= 3 &&
+           n.find('.', dot + 1) == std::string::npos;
+  };
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::set<std::string> taken;
+  std::vector<std::string> expected(sorted.size());
+  std::vector<bool> own(sorted.size(), false);
+  for (size_t i = 0; i < sorted.size(); ++i)
+    if (valid(sorted[i]) && taken.insert(upper(sorted[i])).second) {
+      expected[i] = upper(sorted[i]);
+      own[i] = true;
+    }
+  // (A stem's numbers below the last it took stay taken: each stem goes on from there.)
+  std::map<std::string, int> last;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (own[i]) continue;
+    std::string stem;
+    for (char c : upper(sorted[i].substr(0, sorted[i].rfind('.'))))
+      if (c != ' ') stem += c;
+    stem = stem.substr(0, 8);
+    std::string ext = upper(sorted[i].substr(sorted[i].rfind('.') + 1));
+    for (int n = last[stem + "." + ext] + 1;; ++n) {
+      last[stem + "." + ext] = n;
+      std::string tail = "~" + std::to_string(n);
+      std::string name = stem.substr(0, 8 - tail.size()) + tail + "." + ext;
+      if (taken.insert(name).second) {
+        expected[i] = name;
+        break;
+      }
+    }
+  }
+  std::vector<std::string> actual = pc::dos_names_of_files(names);
+  ASSERT_EQ(actual.size(), expected.size());
+  size_t wrong = 0;
+  while (wrong < actual.size() && actual[wrong] == expected[wrong]) ++wrong;
+  if (wrong < actual.size())
+    ADD_FAILURE() << sorted[wrong] << " is " << actual[wrong] << ", not " << expected[wrong];
 }
 
 }  // namespace

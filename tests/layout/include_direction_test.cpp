@@ -23,9 +23,9 @@ struct Layer {
   std::vector<std::string> may_include;  // folders whose headers it may include, its own too
 };
 
-const std::vector<std::string> PROGRAM = {"platform",       "viewer/assets",    "viewer/base",
-                                          "viewer/picture", "viewer/catalogue", "viewer/frontend",
-                                          "loader"};
+const std::vector<std::string> PROGRAM = {
+    "platform",         "viewer/assets",   "viewer/base",  "viewer/picture",
+    "viewer/catalogue", "viewer/frontend", "viewer/shelf", "loader"};
 
 std::vector<std::string> program_and(std::vector<std::string> more) {
   more.insert(more.end(), PROGRAM.begin(), PROGRAM.end());
@@ -50,9 +50,11 @@ const std::vector<Layer> LAYERS = {
     {"viewer/base", {"platform", "viewer/assets", "viewer/base"}},
     {"viewer/picture", {"platform", "viewer/assets", "viewer/base", "viewer/picture"}},
     {"viewer/catalogue", {"platform", "viewer/assets", "viewer/base", "viewer/catalogue"}},
+    {"viewer/shelf",
+     {"platform", "viewer/assets", "viewer/base", "viewer/catalogue", "viewer/shelf"}},
     {"viewer/frontend",
      {"platform", "viewer/assets", "viewer/base", "viewer/picture", "viewer/catalogue",
-      "viewer/frontend"}},
+      "viewer/shelf", "viewer/frontend"}},
     {"loader", {"platform", "loader"}},
     {"testkit", {"platform", "testkit"}},
     {"fuzz", program_and({"testkit", "fuzz"})},
@@ -119,7 +121,8 @@ TEST(IncludeDirection, EveryIncludeGoesDownOrSideways) {
 // them. What the pictures and the catalogue need of the front end's options lives below them.
 TEST(IncludeDirection, ThePicturesAndTheCatalogueNeedNoFrontEndHeader) {
   const fs::path root = PROJECT_ROOT;
-  for (const std::string folder : {"viewer/picture", "viewer/catalogue", "viewer/base"})
+  for (const std::string folder :
+       {"viewer/picture", "viewer/catalogue", "viewer/base", "viewer/shelf"})
     for (const auto& e : fs::recursive_directory_iterator(root / folder))
       for (const std::string& inc : includes_of(root, e.path()))
         EXPECT_FALSE(under(inc, "viewer/frontend"))

@@ -177,16 +177,21 @@ async function main() {
   }
   const hostile = ['../ESCAPE.ANS', '/ABSOLUTE.ANS', 'BELL\x07.ANS', 'C:\\DRIVE.ANS', 'group-pack/LAKE.ANS'];
   for (const h of hostile) zip[h] = fs.readFileSync(path.join(art, 'PLANET.ANS'));
-  // A bomb: 20 MiB of zeros, a few KiB packed, of which a file keeps its head and its tail.
+  // A bomb: 20 MiB of zeros, a few KiB packed, of which a file keeps its tail.
   hostile.push('group-pack/ZEROS.ANS');
   zip['group-pack/ZEROS.ANS'] = [new Uint8Array(20 << 20), { level: 9 }];
   const www = path.join(tmp, 'www');
   fs.mkdirSync(www);
   fs.writeFileSync(path.join(www, 'test-pack.zip'), fflate.zipSync(zip));
   fs.writeFileSync(path.join(www, 'broken.zip'), Buffer.from('PK\x03\x04 this is not a whole archive'));
-  // 41 files that keep 1 MiB each: past what the desktop keeps of an archive.
+  // 2,600 files that each keep their SAUCE record with 255 comment lines (16,453 bytes): past
+  // what the desktop keeps of an archive.
   const big = {};
-  for (let i = 0; i < 41; i++) big[`Z${i}.ANS`] = [new Uint8Array(1 << 20).fill(i + 1), { level: 9 }];
+  const sauced = new Uint8Array(5 + 64 * 255 + 128).fill(0x20);
+  sauced.set(Buffer.from('COMNT'), 0);
+  sauced.set(Buffer.from('SAUCE00'), 5 + 64 * 255);
+  sauced[5 + 64 * 255 + 104] = 255;
+  for (let i = 0; i < 2600; i++) big[`Z${i}.ANS`] = [sauced, { level: 9 }];
   fs.writeFileSync(path.join(www, 'big.zip'), fflate.zipSync(big));
   const lying = writeLyingZips(www);
   // A second small pack for a shelf of two.

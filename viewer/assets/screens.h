@@ -9,6 +9,7 @@ extern const unsigned char VIEW2[2080];     // logo panel recoloured for the exi
 extern const unsigned char EXIT[2080];      // exit panel, visible only through colours 1 and 5
 extern const unsigned char WINDOW1[160];    // row 2 of the options panel's second page
 extern const unsigned char INFO1[160];      // row 4 of the options panel's second page
+extern const unsigned char SHELF[4000];     // the shelf of packs, 25 x 80
 
 // The key prompt frames, 22 cells (44 bytes) each: ANIM[n - 1] is frame n (ANIM1 .. ANIM30 of
 // the generated source).

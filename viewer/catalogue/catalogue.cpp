@@ -34,6 +34,26 @@ const unsigned char* metadata_entry(const unsigned char* list, long k) {
   return list + k * METADATA_WIDTH;
 }
 
+int art_masks(const char* search_mask, const char* masks[2]) {
+  masks[0] = search_mask;
+  if (std::strstr(search_mask, "*.ans") == nullptr) return 1;
+  masks[1] = "*.dbl";
+  return 2;
+}
+
+long count_art(const std::vector<std::string>& dos_names) {
+  char search_mask[sizeof mask + 1] = {};
+  std::memcpy(search_mask, mask, sizeof mask);
+  const char* masks[2];
+  int searches = art_masks(search_mask, masks);
+  long count = 0;
+  // As getlist lists them: each search in turn, a name found by both listed twice.
+  for (int i = 0; i < searches; ++i)
+    for (const std::string& name : dos_names)
+      if (pc::dos_mask_matches(masks[i], name.c_str())) ++count;
+  return count;
+}
+
 namespace {
 
 void blank_box() { puttext(42, 6, 78, 11, CRAP); }
@@ -79,8 +99,10 @@ void getlist() {
     // The mask field may be full to its last byte: search with what it holds.
     char search_mask[sizeof mask + 1] = {};
     std::memcpy(search_mask, mask, sizeof mask);
-    if (collect(search_mask, names) && std::strstr(search_mask, "*.ans") != nullptr)
-      collect("*.dbl", names);
+    const char* masks[2];
+    int searches = art_masks(search_mask, masks);
+    for (int i = 0; i < searches && collect(masks[i], names); ++i) {
+    }
     for (int i = 0; i < CLOSING_BLANKS; ++i) addlist(crap5);
   }
 

@@ -2,6 +2,9 @@
 // metadata entry per kind, in four lists allocated once at start-up and rebuilt by getlist.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "viewer/base/viewer_state.h"
 
 constexpr int NAME_RECORD = 15;           // bytes per filelist record: the name, then zero bytes
@@ -26,6 +29,13 @@ int alloc_lists();
 // at most MAX_DESCRIBED, so that every listed file has its entry and the five closing blank
 // entries still fit. Files beyond that are left out of the catalogue.
 void getlist();
+
+// The searches a catalogue build makes for `search_mask`: the mask itself and, while it contains
+// "*.ans", "*.dbl" after it. Fills `masks` and returns how many (1 or 2).
+int art_masks(const char* search_mask, const char* masks[2]);
+// How many of the DOS names (a directory's listing) a catalogue build with the current `mask`
+// would list: the art files of a pack.
+long count_art(const std::vector<std::string>& dos_names);
 
 // Record k of filelist, or nullptr when k lies outside the list (read such a record as zeros).
 const unsigned char* name_record(long k);

@@ -26,6 +26,9 @@ void set_entry(int e, unsigned char r, unsigned char g, unsigned char b) {
 
 }  // namespace
 
+bool exit_returns = false;
+bool run_ended = false;
+
 void showhelp() {
   // The logo panel moves right one column a step, the blank area behind it growing.
   for (x = 1; x <= 80; ++x) {
@@ -104,5 +107,9 @@ void goodbye() {
   set_palette(Backup, 256);
   gotoxy(1, 25);
   _setcursortype(_NORMALCURSOR);
+  if (exit_returns) {
+    run_ended = true;
+    return;
+  }
   pc_exit(1);
 }
