@@ -5,11 +5,14 @@
 #include <archive_entry.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "archive_volume.h"
 
@@ -78,6 +81,49 @@ struct ArchiveCloser {
 using Archive = std::unique_ptr<archive, ArchiveCloser>;
 
 // A reader of the archive open on `fd`; null with the reason when it is not one.
+uint64_t little_endian(const unsigned char* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+// The number of members a ZIP's end record declares, or 0 when the file has none (not a ZIP).
+// libarchive reads a ZIP's whole central directory before its first member: an archive of a
+// million members would cost seconds and hundreds of MB before the bound on members is met.
+uint64_t zip_declared_members(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < 22) return 0;
+  // The end record (22 bytes) follows the central directory, with a comment of at most 64 KiB.
+  const off_t window = std::min<off_t>(st.st_size, 22 + 65535 + 20);
+  std::vector<unsigned char> end(static_cast<size_t>(window));
+  if (pread(fd, end.data(), end.size(), st.st_size - window) != window) return 0;
+  for (size_t at = end.size() - 22 + 1; at-- > 0;) {
+    const unsigned char* e = end.data() + at;
+    if (std::memcmp(e, "PK\x05\x06", 4) != 0) continue;
+    uint64_t count = little_endian(e + 10, 2);
+    // A ZIP64 archive: the locator before the end record gives the ZIP64 end record.
+    if (count == 0xFFFF && at >= 20 && std::memcmp(e - 20, "PK\x06\x07", 4) == 0) {
+      unsigned char z64[40];
+      off_t where = static_cast<off_t>(little_endian(e - 20 + 8, 8));
+      if (pread(fd, z64, sizeof z64, where) == static_cast<ssize_t>(sizeof z64) &&
+          std::memcmp(z64, "PK\x06\x06", 4) == 0)
+        count = little_endian(z64 + 32, 8);
+    }
+    return count;
+  }
+  return 0;
+}
+
+// The bound on members, met before libarchive reads a ZIP's central directory.
+bool members_within_bound(int fd, std::string& error) {
+  ArchiveReading declared;
+  declared.members =
+      static_cast<size_t>(std::min<uint64_t>(zip_declared_members(fd), ARCHIVE_MEMBER_LIMIT + 1));
+  if (declared.members == 0) return true;
+  --declared.members;
+  return count_member(declared, error);
+}
+
 // `dos_names`: LHA names are CP437 (see lha_dos_names).
 Archive open_archive(int fd, std::string& error, bool dos_names = false) {
   Archive a(archive_read_new());
@@ -193,6 +239,7 @@ bool summarise_as(int fd, ArchiveSummary& summary, std::string& error, bool dos_
 }
 
 bool summarise_archive(int fd, ArchiveSummary& summary, std::string& error) {
+  if (!members_within_bound(fd, error)) return false;
   Utf8Names utf8;
   bool retry = false;
   if (summarise_as(fd, summary, error, false, retry)) return true;
@@ -314,6 +361,7 @@ bool read_archive_as(int fd, ArchiveReading& reading, std::string& error, bool d
 }
 
 bool read_archive(int fd, ArchiveReading& reading, std::string& error) {
+  if (!members_within_bound(fd, error)) return false;
   Utf8Names utf8;
   bool retry = false;
   if (read_archive_as(fd, reading, error, false, retry)) return true;
