@@ -28,7 +28,7 @@ function expandedWords(rules) {
   return `the archive expands to more than ${rules.ARCHIVE_EXPANDED_LIMIT / (1 << 20)} MiB; unpack it to view it`;
 }
 function membersWords(rules) {
-  return `the archive holds more than ${rules.ARCHIVE_MEMBER_LIMIT} entries; unpack it to view it`;
+  return `the archive has more than ${rules.ARCHIVE_MEMBER_LIMIT} members; unpack it to view it`;
 }
 
 // Each entry of a ZIP's central directory: its name as the bytes stored (keyed by the name as

@@ -965,7 +965,7 @@ async function lyingZipTests(page, base, www, renderScreenshots, lying) {
   await page.waitForFunction(() => /^Cannot open/.test(document.getElementById('status').textContent), { timeout: 30000 })
     .catch(() => {});
   text = await page.$eval('#status', (e) => e.textContent);
-  check(text === 'Cannot open test-pack.zip: the archive holds more than 3 entries; unpack it to view it',
+  check(text === 'Cannot open test-pack.zip: the archive has more than 3 members; unpack it to view it',
     `a ZIP of more entries than the bound is refused: "${text}"`);
 
   // Within the bound the lies do no harm: the page shows the desktop's menu of the same ZIP,
