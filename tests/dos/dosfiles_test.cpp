@@ -204,7 +204,8 @@ TEST(DosFiles, AliasesOfManySimilarNamesAreTheFirstFreeNumbers) {
     std::string ext = upper(sorted[i].substr(sorted[i].rfind('.') + 1));
     for (int n = last[stem + "." + ext] + 1;; ++n) {
       last[stem + "." + ext] = n;
-      std::string tail = "~" + std::to_string(n);
+      std::string tail(1, '~');
+      tail += std::to_string(n);
       std::string name = stem.substr(0, 8 - tail.size()) + tail + "." + ext;
       if (taken.insert(name).second) {
         expected[i] = name;

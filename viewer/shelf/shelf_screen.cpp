@@ -106,7 +106,7 @@ void draw_row(const Level& level, int r) {
     std::string diz = pack.diz;
     if (pack.damaged) diz = "(cannot be read)";
     if (pack.shelf) {
-      diz = "[";
+      diz.assign(1, '[');
       diz += std::to_string(pack.packs);
       diz += pack.packs == 1 ? " pack]" : " packs]";
     }
