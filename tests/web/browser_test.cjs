@@ -397,7 +397,7 @@ async function main() {
     await pageUse(page, base, expected);
 
     await lyingZipTests(page, base, www, renderScreenshots, lying);
-    await shelfTest(page, base, www);
+    await shelfTest(page, base, www, readPng(path.join(zipExpected, 'menu.png')));
     await zip64Test(page, base, www, renderScreenshots);
     check(errors.length === 0, `no errors in the page ${errors.join('; ')}`);
     await offlineTest(browser, site, readPng(path.join(expected, 'menu.png')));
@@ -982,10 +982,13 @@ async function lyingZipTests(page, base, www, renderScreenshots, lying) {
 
 // Several ZIPs dropped become a shelf: a folder /shelf/NAME for each, holding its entries as one
 // pack's are held (paths + numbered files), and the viewer is started on the shelf.
-async function shelfTest(page, base, www) {
+async function shelfTest(page, base, www, zipMenu) {
   await runningViewer(page, base);
+  const before = await page.evaluate(() => window.oxil.startedAt);
   await dropZips(page, ['test-pack.zip', 'second-pack.zip']);
-  await page.waitForFunction(() => window.oxil.args.includes('--shelf') && window.oxil.state !== 'running', { timeout: 30000 });
+  // The shelf runs once the entries are written and the program called.
+  await page.waitForFunction((t) => window.oxil.args.includes('--shelf') && window.oxil.state === 'running' &&
+    window.oxil.startedAt > t, { timeout: 30000 }, before);
   const got = await page.evaluate(() => {
     const FS = window.oxil.fileSystem();
     const out = {};
@@ -1013,6 +1016,13 @@ async function shelfTest(page, base, www) {
   const sorted = (o) => JSON.stringify(Object.keys(o).sort().map((k) => [k, typeof o[k] === 'object' ? sorted(o[k]) : o[k]]));
   check(sorted(got.out) === sorted(want) && /^--folder \/shelf --shelf/.test(got.args),
     `two dropped ZIPs become /shelf/test-pack.zip and /shelf/second-pack.zip with their entries (${Object.keys(got.out)}), the viewer started with ${got.args}`);
+  // The shelf lists the two packs in name order; the second, opened, shows the same menu as
+  // the ZIP opened by itself.
+  await page.focus('#stage');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  const diff = await waitForPicture(page, zipMenu, 30000);
+  check(!diff, `a pack opened from the shelf of dropped ZIPs shows its menu ${diff}`);
 }
 
 // --- Without a network, and as one file ---------------------------------------------------
