@@ -30,7 +30,10 @@
   // The viewer's switches for art as drawn.
   const asDrawn = { ice: params.get('ice') === '1', sauce: params.get('sauce') === '1' };
   const ctx = canvas.getContext('2d', { alpha: false });
-  const viewCtx = view.getContext('2d', { alpha: false });
+  // The view is drawn outside the page's paint cycle (desynchronized): a frame's part is drawn
+  // in one call, and the browser then need not copy the whole view for each frame it shows,
+  // which, with a blinking cursor, would cost the page more than all its other work.
+  const viewCtx = view.getContext('2d', { alpha: false, desynchronized: true });
   const loader = document.body.dataset.program === 'loader';
   const programName = loader ? 'The loader' : 'The viewer';
 
@@ -40,6 +43,7 @@
     status: null,      // the program's exit status
     frames: 0,         // frames drawn
     frameTimes: [],    // when the last frames were drawn (performance.now())
+    parts: [],         // the parts of the last frames drawn: [x, y, width, height] in dots
     pack: 'the bundled pack',
     files: [],         // paths of the pack's entries handed to the program
     keyLog: [],        // the last keys handed to the program: { key, mods }
@@ -133,9 +137,25 @@
     viewCtx.drawImage(canvas, 0, 0, view.width, view.height);
   }
 
+  // Draws the canvas's dots at x, y, w x h again on the view. The view is the canvas scaled up
+  // by whole dots, so the part lands on exactly the view's dots a whole painting gives it;
+  // a view drawn smoothly at a smaller size is painted whole, as its edges blend.
+  function paintPart(x, y, w, h) {
+    const kx = view.width / canvas.width, ky = view.height / canvas.height;
+    if (smallerThanFrame || !Number.isInteger(kx) || !Number.isInteger(ky)) {
+      paint();
+      return;
+    }
+    viewCtx.imageSmoothingEnabled = false;
+    viewCtx.drawImage(canvas, x, y, w, h, x * kx, y * ky, w * kx, h * ky);
+  }
+
   oxil.paint = paint;
 
-  function show(module, bytes, w, h, frameShape) {
+  // A frame of w x h dots: `bytes` are the RGBA dots of its part at x, y, rw x rh (the whole
+  // frame, or the cells that changed since the last one). Only that part is put on the canvas
+  // and drawn again on the view, so a blinking cursor costs a cell's drawing, not a screen's.
+  function show(module, bytes, w, h, frameShape, x, y, rw, rh) {
     if (module !== current) return;
     const resized = canvas.width !== w || canvas.height !== h || shape !== (frameShape | 0);
     if (resized) {
@@ -143,12 +163,15 @@
       canvas.height = h;
       shape = frameShape | 0;
     }
-    ctx.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);
+    ctx.putImageData(new ImageData(new Uint8ClampedArray(bytes), rw, rh), x, y);
     if (resized) fit();
-    else paint();
+    else if (rw === w && rh === h) paint();
+    else paintPart(x, y, rw, rh);
     oxil.frames++;
     oxil.frameTimes.push(performance.now());
     if (oxil.frameTimes.length > 1000) oxil.frameTimes.splice(0, 500);
+    oxil.parts.push([x, y, rw, rh]);
+    if (oxil.parts.length > 1000) oxil.parts.splice(0, 500);
   }
 
   // The whole page full screen (the keys and controls stay); F11 is the browser's own.
@@ -285,7 +308,7 @@
     const module = {
       print: (t) => console.log(t),
       printErr: (t) => { console.warn(t); module.oxilError = t; },
-      oxilShow: (bytes, w, h, frameShape) => show(module, bytes, w, h, frameShape),
+      oxilShow: (bytes, w, h, frameShape, x, y, rw, rh) => show(module, bytes, w, h, frameShape, x, y, rw, rh),
       oxilTakeKey: () => (module.oxilStop ? { stop: true } : module === current ? queue.shift() : null),
       oxilEnded: (code) => {
         if (module !== current) return;

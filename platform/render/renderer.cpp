@@ -35,7 +35,8 @@ const unsigned char* font_of_height(int cell_height) {
   }
 }
 
-void render_text(const Frame& frame, Image& out) {
+// Renders text rows [first_row, end_row) of `frame`; the other rows of `out` stay as they are.
+void render_text(const Frame& frame, Image& out, int first_row, int end_row) {
   const int rows = frame.rows == 50 ? 50 : 25;
   const int cell_height = text_cell_height(frame);
   const int cell_width = frame.cell_width == 8 ? 8 : 9;
@@ -56,7 +57,9 @@ void render_text(const Frame& frame, Image& out) {
   const int cursor_first = cell_height - 3 + (cell_height == 8 ? 1 : 0);
   const int cursor_last = cursor_first + 1;
 
-  for (int row = 0; row < rows; ++row) {
+  if (first_row < 0) first_row = 0;
+  if (end_row > rows) end_row = rows;
+  for (int row = first_row; row < end_row; ++row) {
     for (int col = 0; col < 80; ++col) {
       const unsigned char ch = frame.text[row * 160 + col * 2];
       const unsigned char attr = frame.text[row * 160 + col * 2 + 1];
@@ -114,7 +117,11 @@ void render_frame(const Frame& frame, Image& out) {
   if (frame.mode == MODE_VGA13)
     render_vga13(frame, out);
   else
-    render_text(frame, out);
+    render_text(frame, out, 0, 50);
+}
+
+void render_text_rows(const Frame& frame, Image& out, int first_row, int end_row) {
+  render_text(frame, out, first_row, end_row);
 }
 
 }  // namespace pc

@@ -30,4 +30,10 @@ uint32_t dac_colour(const unsigned char rgb[3]);
 // foreground colour, shown when cursor_visible and cursor_blink_visible.
 void render_frame(const Frame& frame, Image& out);
 
+// Renders only the text rows [first_row, end_row) of `frame` into `out`, which must hold a
+// picture render_frame made of a text frame of the same mode, rows and cell size: the other
+// rows stay as they are. A backend that redraws only what changed uses it for the rows whose
+// cells, blink phase or cursor changed; the result is dot for dot what render_frame gives.
+void render_text_rows(const Frame& frame, Image& out, int first_row, int end_row);
+
 }  // namespace pc

@@ -297,6 +297,62 @@ TEST_F(RendererTest, CursorIsAnUnderlineWhereAndWhenVisible) {
   }
 }
 
+// Redrawing only the rows a change touches turns the previous frame's picture into the new
+// frame's, dot for dot as a whole rendering gives it; rows outside the range are not touched.
+TEST_F(RendererTest, RedrawnRowsMakeTheWholeRenderingOfTheNewFrame) {
+  struct Case {
+    const char* name;
+    int rows, cell_width, cell_height;
+    int first, end;  // the rows redrawn
+    int change_row;  // a row whose text changes (-1 none)
+    bool cursor_before, cursor_after, blink_before, blink_after;
+  } cases[] = {
+      {"cursor turns on", 25, 9, 16, 7, 8, -1, false, true, true, true},
+      {"cursor turns off", 25, 9, 16, 7, 8, -1, true, false, true, true},
+      {"blink phase turns", 25, 9, 16, 3, 4, -1, false, false, true, false},
+      {"a row written, 80x50", 50, 9, 8, 40, 41, 40, false, false, true, true},
+      {"8-dot cells in the EGA font", 25, 8, 14, 2, 8, 5, true, false, true, true},
+      {"a range past the last row", 25, 9, 16, 24, 50, 24, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    bios_set_mode(c.rows == 50 ? MODE_TEXT80X50 : MODE_TEXT80);
+    for (int col = 0; col < 80; ++col) put(col, 3, 'a' + col % 26, 0x9E);
+    put(12, 7, 'Q', 0x1E);
+    Frame before = frame();
+    before.cell_width = c.cell_width;
+    before.cell_height = c.cell_height;
+    before.cursor_col = 12;
+    before.cursor_row = 7;
+    before.cursor_visible = c.cursor_before;
+    before.cursor_blink_visible = true;
+    before.blink_visible = c.blink_before;
+    Image img = render(before);
+    const Image old = img;
+
+    if (c.change_row >= 0)
+      for (int col = 0; col < 80; ++col) put(col, c.change_row, 0xC4, 0x2F);
+    if (c.change_row == 5) put(12, 7, 'R', 0x4E);  // and the cursor's row, in the range too
+    Frame after = before;
+    after.text = text_memory;
+    after.cursor_visible = c.cursor_after;
+    after.blink_visible = c.blink_after;
+    pc::render_text_rows(after, img, c.first, c.end);
+    const Image whole = render(after);
+    ASSERT_EQ(img.width, whole.width) << c.name;
+    ASSERT_EQ(img.height, whole.height) << c.name;
+    ASSERT_NE(old.pixels, whole.pixels) << c.name << ": the case changes the picture";
+    const int h = text_cell_height(after);
+    for (int y = 0; y < img.height; ++y) {
+      const bool redrawn = y >= c.first * h && y < c.end * h;
+      for (int x = 0; x < img.width; ++x)
+        ASSERT_EQ(img.at(x, y), redrawn ? whole.at(x, y) : old.at(x, y))
+            << c.name << " dot " << x << "," << y;
+    }
+    // The rows the change touches are all redrawn: the picture is the new frame's.
+    EXPECT_EQ(img.pixels, whole.pixels) << c.name;
+  }
+}
+
 TEST_F(RendererTest, Mode13hDoublesEveryDotThroughTheDac) {
   bios_set_mode(MODE_VGA13);
   struct Pixel {

@@ -96,6 +96,37 @@ async function waitForPicture(page, want, ms) {
   return diff;
 }
 
+// The loader's device menu waits with its cursor blinking: each blink draws the cursor's cell
+// again, not the whole screen, and the screen stays the first frame's picture but for the
+// cursor's two scan lines, drawn in the cell's colour or not at all. Counts, no timing: the
+// cursor turns at least twice within the 20 s given.
+async function deviceMenuBlinks(page) {
+  const pixels = () => page.evaluate(() => {
+    const c = document.getElementById('screen');
+    return { width: c.width, data: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data) };
+  });
+  // The menu is written once the cursor blinks.
+  await page.waitForFunction(() => window.oxil.parts.some(([, , w, h]) => w * h <= 9 * 16 * 2), { timeout: 20000 }).catch(() => {});
+  await page.evaluate(() => { window.oxil.parts.length = 0; });
+  const first = await pixels();
+  await page.waitForFunction(() => window.oxil.parts.length >= 2, { timeout: 20000 }).catch(() => {});
+  const parts = await page.evaluate(() => window.oxil.parts.slice());
+  const small = parts.length >= 2 && parts.every(([, , w, h]) => w * h <= 9 * 16 * 2);
+  // Where the screens differ: only on two scan lines of one cell, those of the cursor.
+  const now = await pixels();
+  const rows = new Set(), cells = new Set();
+  for (let i = 0; i < now.data.length; i += 4) {
+    if (now.data[i] === first.data[i] && now.data[i + 1] === first.data[i + 1] && now.data[i + 2] === first.data[i + 2]) continue;
+    const x = (i / 4) % now.width, y = Math.floor(i / 4 / now.width);
+    rows.add(y % 16);
+    cells.add(`${Math.floor(x / 9)},${Math.floor(y / 16)}`);
+  }
+  const onlyCursor = [...rows].every((r) => r === 13 || r === 14) && cells.size <= 1;
+  check(small && onlyCursor && now.width === first.width,
+    `the device menu's blinking cursor draws its cell, not the screen: ${parts.length} parts ${JSON.stringify(parts.slice(0, 4))}, ` +
+    `the screen differs from the first frame on scan lines [${[...rows]}] of cells [${[...cells]}]`);
+}
+
 // --- A static server on 127.0.0.1: the site, and extra files of the test ----------------
 // server.served lists the files it sent, in order.
 function serve(dirs) {
@@ -295,6 +326,7 @@ async function main() {
       check(end.status === 124 && !diff, `scripted loader.png (a): ${end.state} ${end.status} ${diff}`);
       await page.goto(`${base}/loader.html`);
       await page.waitForFunction(() => window.oxil.state === 'running' && window.oxil.frames > 0, { timeout: 20000 });
+      await deviceMenuBlinks(page);
       // What the program mixes for the player is kept: the samples, and the program's mixer.
       await page.evaluate(() => {
         const play = window.oxilTune.play;

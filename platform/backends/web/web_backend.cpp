@@ -69,7 +69,8 @@ Image image;
 std::vector<uint8_t> rgba;
 
 // What the last frame drawn showed: a frame that shows the same is not drawn again, so a
-// still screen costs no drawing.
+// still screen costs no drawing; one that changes a few cells (a blinking cursor, a typed
+// letter) has only those drawn again.
 struct Shown {
   int mode = -1, rows = 0, cursor_col = 0, cursor_row = 0;
   bool cursor = false, blink = false, blink_enabled = true;
@@ -81,23 +82,68 @@ struct Shown {
 };
 Shown shown;
 
-bool same_as_shown(const Frame& f) {
-  bool cursor = f.cursor_visible && f.cursor_blink_visible;
-  bool same = f.mode == shown.mode && f.rows == shown.rows && cursor == shown.cursor &&
-              f.blink_visible == shown.blink && f.cursor_col == shown.cursor_col &&
-              f.cursor_row == shown.cursor_row && f.blink_enabled == shown.blink_enabled &&
-              f.cell_width == shown.cell_width && text_cell_height(f) == shown.cell_height &&
-              f.shape == shown.shape && std::memcmp(f.dac, shown.dac, sizeof shown.dac) == 0 &&
-              std::memcmp(f.attr_palette, shown.attr_palette, sizeof shown.attr_palette) == 0;
-  size_t text_bytes = static_cast<size_t>(f.rows) * 160;
-  if (f.mode == 0x13)
-    same = same && std::memcmp(f.pixels, shown.pixels, sizeof shown.pixels) == 0;
-  else
-    same = same && std::memcmp(f.text, shown.text, text_bytes) == 0;
-  if (same) return true;
+// Cells of a text screen: rows [top, bottom) and columns [left, right); empty when top >= bottom.
+struct Cells {
+  int top = 50, bottom = 0, left = 80, right = 0;
+  bool empty() const { return top >= bottom; }
+  // Adds the cell at `row`, `col` of a screen of `rows` rows; nothing outside it.
+  void add(int row, int col, int rows) {
+    if (row < 0 || row >= rows || col < 0 || col >= 80) return;
+    if (row < top) top = row;
+    if (row + 1 > bottom) bottom = row + 1;
+    if (col < left) left = col;
+    if (col + 1 > right) right = col + 1;
+  }
+};
+
+// What `f` changes against the frame last drawn. `whole` when it must be drawn anew (nothing
+// drawn yet, another mode, size, shape or colours, any change of a mode-13h picture); else
+// `cells` holds the cells that look different, empty when none does.
+struct Change {
+  bool whole = false;
+  Cells cells;
+};
+
+Change change_from_shown(const Frame& f) {
+  Change c;
+  const bool cursor = f.cursor_visible && f.cursor_blink_visible;
+  c.whole = f.mode != shown.mode || f.rows != shown.rows ||
+            f.blink_enabled != shown.blink_enabled || f.cell_width != shown.cell_width ||
+            text_cell_height(f) != shown.cell_height || f.shape != shown.shape ||
+            std::memcmp(f.dac, shown.dac, sizeof shown.dac) != 0 ||
+            std::memcmp(f.attr_palette, shown.attr_palette, sizeof shown.attr_palette) != 0;
+  if (c.whole) return c;
+  if (f.mode == MODE_VGA13) {
+    c.whole = std::memcmp(f.pixels, shown.pixels, sizeof shown.pixels) != 0;
+    return c;
+  }
+  // Text: the cells whose character or attribute changed, those whose blinking shows the
+  // other phase, and the cells the cursor leaves and enters.
+  const int rows = f.rows == 50 ? 50 : 25;
+  const bool blink_turned = f.blink_visible != shown.blink;
+  for (int row = 0; row < rows; ++row) {
+    const unsigned char* now = f.text + row * 160;
+    const unsigned char* was = shown.text + row * 160;
+    if (!blink_turned && std::memcmp(now, was, 160) == 0) continue;
+    for (int col = 0; col < 80; ++col) {
+      const bool differs = now[2 * col] != was[2 * col] || now[2 * col + 1] != was[2 * col + 1];
+      if (differs || (blink_turned && text_blinks(f, now[2 * col + 1])))
+        c.cells.add(row, col, rows);
+    }
+  }
+  if (cursor != shown.cursor || f.cursor_col != shown.cursor_col ||
+      f.cursor_row != shown.cursor_row) {
+    if (shown.cursor) c.cells.add(shown.cursor_row, shown.cursor_col, rows);
+    if (cursor) c.cells.add(f.cursor_row, f.cursor_col, rows);
+  }
+  return c;
+}
+
+// Takes `f` as the frame last drawn.
+void take_as_shown(const Frame& f) {
   shown.mode = f.mode;
   shown.rows = f.rows;
-  shown.cursor = cursor;
+  shown.cursor = f.cursor_visible && f.cursor_blink_visible;
   shown.blink = f.blink_visible;
   shown.blink_enabled = f.blink_enabled;
   shown.cell_width = f.cell_width;
@@ -107,11 +153,48 @@ bool same_as_shown(const Frame& f) {
   shown.cursor_row = f.cursor_row;
   std::memcpy(shown.dac, f.dac, sizeof shown.dac);
   std::memcpy(shown.attr_palette, f.attr_palette, sizeof shown.attr_palette);
-  if (f.mode == 0x13)
+  if (f.mode == MODE_VGA13)
     std::memcpy(shown.pixels, f.pixels, sizeof shown.pixels);
   else
-    std::memcpy(shown.text, f.text, text_bytes);
-  return false;
+    std::memcpy(shown.text, f.text, static_cast<size_t>(f.rows == 50 ? 50 : 25) * 160);
+}
+
+// Puts the dots of `image` in x [x, x + w), y [y, y + h) on the page's canvas; the rest of the
+// canvas stays as it is (the page draws the whole picture when its size or shape changes).
+void put_on_page(int x, int y, int w, int h, int shape) {
+  // 0xAARRGGBB words to the canvas's R, G, B, A bytes.
+  rgba.resize(static_cast<size_t>(w) * h * 4);
+  uint8_t* out = rgba.data();
+  for (int row = y; row < y + h; ++row) {
+    const uint32_t* in = &image.pixels[static_cast<size_t>(row) * image.width + x];
+    for (int i = 0; i < w; ++i, out += 4) {
+      uint32_t p = in[i];
+      out[0] = static_cast<uint8_t>(p >> 16);
+      out[1] = static_cast<uint8_t>(p >> 8);
+      out[2] = static_cast<uint8_t>(p);
+      out[3] = 0xFF;
+    }
+  }
+  // The page keeps its own shape (its "Square dots" box) unless the frame asks for one.
+  EM_ASM({ Module.oxilShow(HEAPU8.subarray($0, $0 + $3 * $4 * 4), $5, $6, $7, $1, $2, $3, $4); },
+         rgba.data(), x, y, w, h, image.width, image.height, shape);
+}
+
+// Draws `f`: the whole picture, or only the cells that look different from the frame last
+// drawn; nothing when none does.
+void show_changes(const Frame& f) {
+  Change c = change_from_shown(f);
+  if (c.whole) {
+    web_show_frame(f);
+    return;
+  }
+  if (c.cells.empty()) return;
+  take_as_shown(f);
+  render_text_rows(f, image, c.cells.top, c.cells.bottom);
+  const int cell_width = f.cell_width == 8 ? 8 : 9, cell_height = text_cell_height(f);
+  put_on_page(c.cells.left * cell_width, c.cells.top * cell_height,
+              (c.cells.right - c.cells.left) * cell_width,
+              (c.cells.bottom - c.cells.top) * cell_height, f.shape);
 }
 
 // Moves the keys the page has queued into the BIOS buffer; true when any came. The page hands
@@ -141,9 +224,7 @@ class WebBackend : public Backend {
  public:
   const char* name() const override { return "web"; }
   bool wants_virtual_clock() const override { return false; }
-  void present(const Frame& frame) override {
-    if (!same_as_shown(frame)) web_show_frame(frame);
-  }
+  void present(const Frame& frame) override { show_changes(frame); }
 
   // Sleeps in the browser's event loop until the deadline, waking early for a key.
   void wait(Clock& clock, nanos deadline) override {
@@ -179,19 +260,9 @@ class WebBackend : public Backend {
 }  // namespace
 
 void web_show_frame(const Frame& frame) {
+  take_as_shown(frame);
   render_frame(frame, image);
-  // 0xAARRGGBB words to the canvas's R, G, B, A bytes.
-  rgba.resize(image.pixels.size() * 4);
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    uint32_t p = image.pixels[i];
-    rgba[4 * i] = static_cast<uint8_t>(p >> 16);
-    rgba[4 * i + 1] = static_cast<uint8_t>(p >> 8);
-    rgba[4 * i + 2] = static_cast<uint8_t>(p);
-    rgba[4 * i + 3] = 0xFF;
-  }
-  // The page keeps its own shape (its "Square dots" box) unless the frame asks for one.
-  EM_ASM({ Module.oxilShow(HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2, $3); }, rgba.data(),
-         image.width, image.height, frame.shape);
+  put_on_page(0, 0, image.width, image.height, frame.shape);
 }
 
 std::unique_ptr<Backend> make_web_backend() { return std::make_unique<WebBackend>(); }

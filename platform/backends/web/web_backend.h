@@ -4,8 +4,9 @@
 // The programs stay procedural: a wait yields to the browser (emscripten_sleep, with Asyncify)
 // until its deadline or a key, so the page stays responsive and an idle menu costs little CPU.
 // The page's script (web/oxil.js) owns the canvas and the key queue; the backend reaches them
-// through the emscripten Module object: Module.oxilShow(pointer, width, height) draws a frame
-// of RGBA bytes, Module.oxilTakeKey() gives the next queued key word or 0.
+// through the emscripten Module object: Module.oxilShow(bytes, width, height, shape, x, y, w, h)
+// draws the RGBA bytes of the w x h part at x, y of a frame (the whole frame, or only the cells
+// that changed since the last one), Module.oxilTakeKey() gives the next queued key word or 0.
 #pragma once
 
 #include <memory>
