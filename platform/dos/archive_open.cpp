@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "archive_volume.h"
 #include "modules.h"
@@ -79,17 +81,6 @@ bool with_archive(const char* path, std::string& error, Use use) {
   return ok;
 }
 
-bool ends_with_any_case(const std::string& s, const char* suffix) {
-  size_t n = std::strlen(suffix);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = s[s.size() - n + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool mount_archive(const char* path, std::string& error) {
@@ -141,18 +132,30 @@ bool summarise_archive(const char* path, ArchiveSummary& summary, std::string& e
 bool archive_pack_name(const char* path) {
   if (!path) return false;
   // The suffixes of the formats and compressions the module reads (archive_reader.cpp).
-  static const char* const suffixes[] = {
+  static constexpr std::string_view suffixes[] = {
       ".zip",   ".7z",     ".rar",     ".lha",    ".lzh",      ".tar",    ".tgz",     ".tbz",
       ".tbz2",  ".txz",    ".tlz",     ".tzst",   ".taz",      ".cab",    ".iso",     ".cpio",
       ".xar",   ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.lzma", ".tar.lz", ".tar.zst", ".tar.lz4",
       ".tar.z", ".cbz",    ".cbr",     ".cb7",    ".cbt"};
-  std::string s = path;
+  static constexpr size_t longest = 9;  // ".tar.lzma"
+  std::string_view s = path;
   // The last part of the path: a folder named "x.zip/" is not an archive by its name.
   if (s.empty() || s.back() == '/') return false;
   size_t slash = s.rfind('/');
-  if (slash != std::string::npos) s.erase(0, slash + 1);
-  for (const char* suffix : suffixes)
-    if (s.size() > std::strlen(suffix) && ends_with_any_case(s, suffix)) return true;
+  if (slash != std::string_view::npos) s.remove_prefix(slash + 1);
+  // Only the end of the name is compared, in lower case: the shelf asks this of every name of
+  // a folder, at start-up too.
+  char end[longest];
+  size_t n = std::min(s.size(), longest);
+  for (size_t i = 0; i < n; ++i) {
+    char c = s[s.size() - n + i];
+    end[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  std::string_view tail(end, n);
+  if (tail.find('.') == std::string_view::npos) return false;
+  for (std::string_view suffix : suffixes)
+    if (s.size() > suffix.size() && tail.back() == suffix.back() && tail.ends_with(suffix))
+      return true;
   return false;
 }
 

@@ -238,14 +238,22 @@ bool summarise_as(int fd, ArchiveSummary& summary, std::string& error, bool dos_
   return true;
 }
 
-bool summarise_archive(int fd, ArchiveSummary& summary, std::string& error) {
+// Reads the archive open on `fd` by `read_as` into `result`, with names in UTF-8, and once more
+// from its start with DOS names when the first reading stopped at a name that needs them.
+template <typename Result, typename ReadAs>
+bool read_with_names(int fd, Result& result, std::string& error, ReadAs read_as) {
   if (!members_within_bound(fd, error)) return false;
   Utf8Names utf8;
   bool retry = false;
-  if (summarise_as(fd, summary, error, false, retry)) return true;
+  if (read_as(fd, result, error, false, retry)) return true;
   if (!retry || lseek(fd, 0, SEEK_SET) != 0) return false;
-  summary = ArchiveSummary{};
-  return summarise_as(fd, summary, error, true, retry);
+  result = Result{};
+  error.clear();
+  return read_as(fd, result, error, true, retry);
+}
+
+bool summarise_archive(int fd, ArchiveSummary& summary, std::string& error) {
+  return read_with_names(fd, summary, error, summarise_as);
 }
 
 // Feeds the data of the current entry to `sink` (the holes of a sparse file as zeros) until its
@@ -361,14 +369,7 @@ bool read_archive_as(int fd, ArchiveReading& reading, std::string& error, bool d
 }
 
 bool read_archive(int fd, ArchiveReading& reading, std::string& error) {
-  if (!members_within_bound(fd, error)) return false;
-  Utf8Names utf8;
-  bool retry = false;
-  if (read_archive_as(fd, reading, error, false, retry)) return true;
-  if (!retry || lseek(fd, 0, SEEK_SET) != 0) return false;
-  reading = ArchiveReading{};
-  error.clear();
-  return read_archive_as(fd, reading, error, true, retry);
+  return read_with_names(fd, reading, error, read_archive_as);
 }
 
 // Reads the bytes of `file` again from the archive open on `fd`: the member it names, read up

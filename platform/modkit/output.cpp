@@ -131,8 +131,7 @@ std::string console_name(const std::string& utf8, size_t width) {
     if (ok && cp >= 0x20 && cp < 0x7F) {
       shown = static_cast<char>(cp);
     } else if (ok && cp >= 0x80) {
-      for (int c = 0x80; c < 0xFF; ++c)
-        if (cp437_unicode[c] == cp) shown = static_cast<char>(c);
+      if (unsigned char c = cp437_from_unicode(cp)) shown = static_cast<char>(c);
     }
     out += shown;
   }

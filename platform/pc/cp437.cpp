@@ -56,3 +56,9 @@ const Utf8Table utf8_table;
 }  // namespace
 
 const char* cp437_utf8(unsigned char ch) { return utf8_table.glyph[ch]; }
+
+unsigned char cp437_from_unicode(char32_t cp) {
+  for (int c = 0x80; c < 0xFF; ++c)
+    if (cp437_unicode[c] == cp) return static_cast<unsigned char>(c);
+  return 0;
+}

@@ -63,6 +63,9 @@ constexpr uint16_t BIOSKEY_LEFT = 0x4B00;
 constexpr uint16_t BIOSKEY_RIGHT = 0x4D00;
 constexpr uint16_t BIOSKEY_DOWN = 0x5000;
 constexpr uint16_t BIOSKEY_PGDN = 0x5100;
+constexpr uint16_t BIOSKEY_HOME = 0x4700;
+constexpr uint16_t BIOSKEY_END = 0x4F00;
+constexpr uint16_t BIOSKEY_BACKSPACE = 0x0E08;
 
 enum KeyMod : int { MOD_NONE = 0, MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
 

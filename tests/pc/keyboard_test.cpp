@@ -30,12 +30,25 @@ TEST(KeyWords, NamedDispatchWordsAreTheKeysWords) {
   const struct {
     uint16_t named;
     const char* key;
-  } cases[] = {{BIOSKEY_ESC, "Esc"},   {BIOSKEY_ENTER, "Enter"}, {BIOSKEY_F1, "F1"},
-               {BIOSKEY_F2, "F2"},     {BIOSKEY_F3, "F3"},       {BIOSKEY_F4, "F4"},
-               {BIOSKEY_F5, "F5"},     {BIOSKEY_F6, "F6"},       {BIOSKEY_F7, "F7"},
-               {BIOSKEY_F8, "F8"},     {BIOSKEY_UP, "Up"},       {BIOSKEY_PGUP, "PgUp"},
-               {BIOSKEY_LEFT, "Left"}, {BIOSKEY_RIGHT, "Right"}, {BIOSKEY_DOWN, "Down"},
-               {BIOSKEY_PGDN, "PgDn"}};
+  } cases[] = {{BIOSKEY_ESC, "Esc"},
+               {BIOSKEY_ENTER, "Enter"},
+               {BIOSKEY_F1, "F1"},
+               {BIOSKEY_F2, "F2"},
+               {BIOSKEY_F3, "F3"},
+               {BIOSKEY_F4, "F4"},
+               {BIOSKEY_F5, "F5"},
+               {BIOSKEY_F6, "F6"},
+               {BIOSKEY_F7, "F7"},
+               {BIOSKEY_F8, "F8"},
+               {BIOSKEY_UP, "Up"},
+               {BIOSKEY_PGUP, "PgUp"},
+               {BIOSKEY_LEFT, "Left"},
+               {BIOSKEY_RIGHT, "Right"},
+               {BIOSKEY_DOWN, "Down"},
+               {BIOSKEY_PGDN, "PgDn"},
+               {BIOSKEY_HOME, "Home"},
+               {BIOSKEY_END, "End"},
+               {BIOSKEY_BACKSPACE, "Backspace"}};
   for (const auto& c : cases) EXPECT_EQ(c.named, parse_key_name(c.key)) << c.key;
 }
 

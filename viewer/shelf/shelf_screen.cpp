@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "platform/dos/conio.h"
@@ -13,10 +12,6 @@
 #include "viewer/base/screen_primitives.h"
 
 namespace {
-
-constexpr uint16_t KEY_HOME = 0x4700;
-constexpr uint16_t KEY_END = 0x4F00;
-constexpr uint16_t KEY_BACKSPACE = 0x0E08;
 
 // The columns of a list row.
 constexpr int NAME_COL = 3, NAME_CELLS = 30;
@@ -39,10 +34,6 @@ struct Level {
 
 // A name's bytes as CP437 cells: UTF-8 turned into the glyphs CP437 has, anything else '?'.
 std::vector<unsigned char> name_cells(const std::string& name) {
-  static std::map<char32_t, unsigned char> glyphs;
-  if (glyphs.empty())
-    for (int ch = 0x80; ch <= 0xFE; ++ch)
-      glyphs[cp437_unicode[ch]] = static_cast<unsigned char>(ch);
   std::vector<unsigned char> out;
   for (size_t i = 0; i < name.size();) {
     auto c = static_cast<unsigned char>(name[i]);
@@ -59,8 +50,8 @@ std::vector<unsigned char> name_cells(const std::string& name) {
       valid = (next & 0xC0) == 0x80;
       point = point << 6 | (next & 0x3F);
     }
-    auto glyph = valid ? glyphs.find(point) : glyphs.end();
-    out.push_back(glyph != glyphs.end() ? glyph->second : '?');
+    unsigned char glyph = valid ? cp437_from_unicode(point) : 0;
+    out.push_back(glyph ? glyph : '?');
     i += valid ? static_cast<size_t>(length) : 1;
   }
   return out;
@@ -226,11 +217,11 @@ void run_shelf(const std::string& folder, const std::string& title, PackRunner o
           if (level.top + SHELF_ROWS < n) level.top = std::min(level.top + page, n - SHELF_ROWS);
         }
         break;
-      case KEY_HOME: level.selected = 0; break;
-      case KEY_END:
+      case BIOSKEY_HOME: level.selected = 0; break;
+      case BIOSKEY_END:
         if (n > 0) level.selected = n - 1;
         break;
-      case KEY_BACKSPACE:
+      case BIOSKEY_BACKSPACE:
         if (levels.size() > 1) levels.pop_back();
         break;
       case BIOSKEY_ENTER: {

@@ -213,8 +213,7 @@ Parsed utf8(const unsigned char* b, size_t n, bool final) {
     if ((b[i] & 0xC0) != 0x80) return ignored(i);
     cp = (cp << 6) | (b[i] & 0x3F);
   }
-  for (int c = 0x80; c < 0xFF; ++c)
-    if (cp437_unicode[c] == cp) return {Decoded::KEY, need, 0x10000 | c, 0, 0};
+  if (unsigned char c = cp437_from_unicode(cp)) return {Decoded::KEY, need, 0x10000 | c, 0, 0};
   return ignored(need);
 }
 

@@ -80,9 +80,7 @@ uint16_t web_key_word(const char* dom_key, int web_mods) {
     return char_key_word(static_cast<unsigned char>(c), m & (MOD_CTRL | MOD_ALT));
   }
   if (m & (MOD_CTRL | MOD_ALT)) return 0;
-  for (int b = 0x80; b < 0xFF; ++b)
-    if (cp437_unicode[b] == static_cast<char32_t>(c)) return static_cast<uint16_t>(b);
-  return 0;
+  return cp437_from_unicode(static_cast<char32_t>(c));
 }
 
 }  // namespace pc

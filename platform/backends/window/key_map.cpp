@@ -105,11 +105,7 @@ void text_key_words(const char* utf8, std::vector<uint16_t>& out) {
       if (uint16_t w = char_key_word(static_cast<unsigned char>(c))) out.push_back(w);
       continue;
     }
-    for (int b = 0x80; b < 0xFF; ++b)
-      if (cp437_unicode[b] == c) {
-        out.push_back(static_cast<uint16_t>(b));
-        break;
-      }
+    if (unsigned char b = cp437_from_unicode(c)) out.push_back(b);
   }
 }
 
